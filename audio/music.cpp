@@ -1,0 +1,8 @@
+// The music sequencer.
+#include "audio/music.h"
+
+namespace audio {
+
+void MusicTick() {}
+
+}  // namespace audio

@@ -1,0 +1,184 @@
+// The headless back end: a virtual clock, scripted input and the fake
+// adapter's display modes. Drawing goes to the software driver offscreen.
+#include "media/headless.h"
+
+#include <algorithm>
+#include <map>
+
+#include "media/input.h"
+#include "media/internal.h"
+
+namespace media::headless {
+
+namespace {
+struct HeadlessState {
+  int now = 0;  // virtual ms
+  bool has_local_time = false;
+  LocalTime local_time;
+  std::multimap<int, std::function<void()>> timed;       // by clock time
+  std::multimap<int, std::function<void()>> flip_timed;  // by flip number
+  std::vector<std::function<bool(int)>> flip_hooks;
+  int flips = 0;
+  bool capture = false;
+  TPixmap presented;
+  double draw_cost = 0;  // virtual ms per drawn quad
+  double draw_debt = 0;
+  std::vector<DisplayMode> modes = {
+      {640, 480, 32, 60},  {800, 600, 32, 60},   {800, 600, 16, 60},   {1024, 768, 32, 60},
+      {1280, 720, 32, 60}, {1280, 800, 32, 60},  {1280, 960, 32, 60},  {1280, 1024, 32, 60},
+      {1366, 768, 32, 60}, {1440, 900, 32, 60},  {1600, 900, 32, 60},  {1680, 1050, 32, 60},
+      {1920, 1080, 32, 60}};
+};
+HeadlessState g_h;
+
+void RunDue() {
+  // Actions may schedule further actions; take them one at a time.
+  for (;;) {
+    auto it = g_h.timed.begin();
+    if (it == g_h.timed.end() || it->first > g_h.now) break;
+    auto action = std::move(it->second);
+    g_h.timed.erase(it);
+    action();
+  }
+}
+}  // namespace
+
+void SetClock(int ms) { g_h.now = ms; }
+void AdvanceClock(int ms) {
+  if (ms > 0) g_h.now += ms;
+}
+void SetLocalTime(const LocalTime& t) {
+  g_h.local_time = t;
+  g_h.has_local_time = true;
+}
+
+void PressKey(int code) { input_events::Key(code, true); }
+void ReleaseKey(int code) { input_events::Key(code, false); }
+void TapKey(int code) {
+  input_events::Key(code, true);
+  input_events::Key(code, false);
+}
+void TypeText(const Str& text) {
+  for (unsigned char c : text) input_events::Char(c);
+}
+void MoveMouseTo(float x, float y) { MoveMouse(x, y); }
+void PressMouse(int button) { input_events::MouseButton(button, true); }
+void ReleaseMouse(int button) { input_events::MouseButton(button, false); }
+
+void AttachJoystick(int port, const Str& name, int buttons, bool hat) {
+  auto& j = input_events::Joy(port);
+  j = input_events::JoyState{};
+  j.present = true;
+  j.name = name;
+  j.buttons = buttons;
+  j.hat = -1;
+  (void)hat;
+}
+void DetachJoystick(int port) {
+  // The port stays, but nothing reads as held and the device cannot be queried.
+  auto& j = input_events::Joy(port);
+  const Str name = j.name;
+  j = input_events::JoyState{};
+  j.present = true;
+  j.queryable = false;
+  j.name = name;
+}
+void SetJoyAxis(int port, int axis, float value) {
+  if (axis >= 0 && axis < 6) input_events::Joy(port).axis[axis] = value;
+}
+void SetJoyHat(int port, float value) { input_events::Joy(port).hat = value; }
+void SetJoyButton(int port, int button, bool down) {
+  if (button >= 0 && button < 32) input_events::Joy(port).button_down[button] = down;
+}
+void RequestClose() { input_events::CloseRequest(); }
+void LoseFocus() { input_events::FocusChanged(); }
+
+void At(int ms, std::function<void()> action) { g_h.timed.emplace(ms, std::move(action)); }
+void AtFlip(int flip, std::function<void()> action) {
+  g_h.flip_timed.emplace(flip, std::move(action));
+}
+void OnFlip(std::function<bool(int)> action) { g_h.flip_hooks.push_back(std::move(action)); }
+int FlipCount() { return g_h.flips; }
+
+void ResetScript() {
+  g_h.timed.clear();
+  g_h.flip_timed.clear();
+  g_h.flip_hooks.clear();
+  input_events::ResetAll();
+}
+
+TPixmap Screen() {
+  TRenderDriver* d = CurrentDriver();
+  if (!d || !d->IsOpen()) return TPixmap();
+  return d->Grab(0, 0, GraphicsWidth(), GraphicsHeight());
+}
+
+void CapturePresented(bool on) { g_h.capture = on; }
+const TPixmap& LastPresented() { return g_h.presented; }
+
+void SetDrawCost(double ms_per_quad) {
+  g_h.draw_cost = ms_per_quad;
+  g_h.draw_debt = 0;
+}
+void SetDisplayModes(const std::vector<DisplayMode>& modes) { g_h.modes = modes; }
+
+}  // namespace media::headless
+
+namespace media::internal {
+
+using media::headless::g_h;
+
+int VirtualNow() {
+  // Drawing on a simulated slow machine takes virtual time.
+  if (g_h.draw_cost > 0) {
+    static uint64_t seen = 0;
+    const uint64_t drawn = DrawCallCount();
+    if (drawn < seen) seen = 0;
+    g_h.draw_debt += static_cast<double>(drawn - seen) * g_h.draw_cost;
+    seen = drawn;
+    const int whole = static_cast<int>(g_h.draw_debt);
+    g_h.now += whole;
+    g_h.draw_debt -= whole;
+  }
+  return g_h.now;
+}
+void VirtualAdvance(int ms) { headless::AdvanceClock(ms); }
+bool VirtualLocalTime(LocalTime& out) {
+  if (!g_h.has_local_time) return false;
+  out = g_h.local_time;
+  return true;
+}
+
+void HeadlessPump() { headless::RunDue(); }
+
+void HeadlessAfterFlip() {
+  const int flip = ++g_h.flips;
+  if (g_h.capture) g_h.presented = headless::Screen();
+  for (;;) {
+    auto it = g_h.flip_timed.begin();
+    if (it == g_h.flip_timed.end() || it->first > flip) break;
+    auto action = std::move(it->second);
+    g_h.flip_timed.erase(it);
+    action();
+  }
+  auto hooks = g_h.flip_hooks;  // hooks may add hooks
+  std::vector<std::function<bool(int)>> kept;
+  for (auto& h : hooks)
+    if (h(flip)) kept.push_back(h);
+  g_h.flip_hooks.erase(g_h.flip_hooks.begin(),
+                       g_h.flip_hooks.begin() + static_cast<long>(hooks.size()));
+  kept.insert(kept.end(), g_h.flip_hooks.begin(), g_h.flip_hooks.end());
+  g_h.flip_hooks = std::move(kept);
+  headless::RunDue();
+}
+
+double HeadlessDrawCost() { return g_h.draw_cost; }
+const std::vector<DisplayMode>& HeadlessDisplayModes() { return g_h.modes; }
+
+void HeadlessReset() {
+  const auto modes = g_h.modes;
+  g_h = headless::HeadlessState{};
+  g_h.modes = modes;
+}
+
+}  // namespace media::internal

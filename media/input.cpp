@@ -1,0 +1,263 @@
+// Input state: keys, mouse and joysticks as the back ends report them, read
+// by the polling functions. The back ends feed it through input_events.
+#include "media/input.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <deque>
+
+#include "media/graphics.h"
+#include "media/internal.h"
+#include "media/platform.h"
+
+namespace media {
+
+// ---- State (lives for the whole run; wiped by FlushInput / ResetAll) ----------
+namespace {
+struct InputState {
+  std::array<bool, kKeyCount> key_down{};
+  std::array<int, kKeyCount> key_hits{};
+  std::deque<int> chars;  // at most kCharQueueSize
+  std::array<bool, 4> mouse_down{};
+  std::array<int, 4> mouse_hits{};
+  float mouse_x = 0, mouse_y = 0;  // window pixels
+  bool pointer_visible = true;
+  std::array<input_events::JoyState, kMaxJoysticks> joy{};
+};
+InputState g_in;
+
+bool ValidKey(int code) { return code >= 0 && code < kKeyCount; }
+bool ValidButton(int b) { return b >= 1 && b <= 3; }
+const input_events::JoyState* JoyAt(int port) {
+  PumpEvents();
+  if (port < 0 || port >= kMaxJoysticks || !g_in.joy[port].present) return nullptr;
+  return &g_in.joy[port];
+}
+float Axis(int port, int axis) {
+  const auto* j = JoyAt(port);
+  return j ? j->axis[axis] : 0.0f;
+}
+}  // namespace
+
+// ---- Keyboard ------------------------------------------------------------------
+int KeyIsDown(int code) {
+  PumpEvents();
+  return ValidKey(code) && g_in.key_down[code] ? 1 : 0;
+}
+
+int KeyHitCount(int code) {
+  PumpEvents();
+  if (!ValidKey(code)) return 0;
+  const int n = g_in.key_hits[code];
+  g_in.key_hits[code] = 0;
+  return n;
+}
+
+int NextChar() {
+  PumpEvents();
+  if (g_in.chars.empty()) return 0;
+  const int c = g_in.chars.front();
+  g_in.chars.pop_front();
+  return c;
+}
+
+void FlushInput() {
+  PumpEvents();
+  g_in.key_down.fill(false);
+  g_in.key_hits.fill(0);
+  g_in.chars.clear();
+  g_in.mouse_down.fill(false);
+  g_in.mouse_hits.fill(0);
+}
+
+// ---- Mouse ---------------------------------------------------------------------
+int MouseIsDown(int button) {
+  PumpEvents();
+  return ValidButton(button) && g_in.mouse_down[button] ? 1 : 0;
+}
+
+int MouseHitCount(int button) {
+  PumpEvents();
+  if (!ValidButton(button)) return 0;
+  const int n = g_in.mouse_hits[button];
+  g_in.mouse_hits[button] = 0;
+  return n;
+}
+
+float VirtualMouseX() {
+  PumpEvents();
+  return g_in.mouse_x * RenderState().vres_mousexscale;
+}
+
+float VirtualMouseY() {
+  PumpEvents();
+  return g_in.mouse_y * RenderState().vres_mouseyscale;
+}
+
+void MoveMouse(float x, float y) {
+  const auto& rs = RenderState();
+  const float wx = rs.vres_mousexscale > 0 ? x / rs.vres_mousexscale : x;
+  const float wy = rs.vres_mouseyscale > 0 ? y / rs.vres_mouseyscale : y;
+  g_in.mouse_x = wx;
+  g_in.mouse_y = wy;
+  if (SDL_Window* w = internal::CurrentWindow())
+    SDL_WarpMouseInWindow(w, static_cast<int>(wx), static_cast<int>(wy));
+}
+
+void ShowPointer() {
+  g_in.pointer_visible = true;
+  if (!IsHeadless()) SDL_ShowCursor(SDL_ENABLE);
+}
+
+void HidePointer() {
+  g_in.pointer_visible = false;
+  if (!IsHeadless()) SDL_ShowCursor(SDL_DISABLE);
+}
+
+bool PointerVisible() { return g_in.pointer_visible; }
+
+// ---- Joysticks -----------------------------------------------------------------
+int JoyCount() {
+  PumpEvents();
+  int n = 0;
+  while (n < kMaxJoysticks && g_in.joy[n].present) ++n;
+  return n;
+}
+
+int JoyButtonCaps(int port) {
+  const auto* j = JoyAt(port);
+  if (!j || !j->queryable) return 0;
+  const int b = j->buttons < 31 ? j->buttons : 31;
+  return static_cast<int>((1u << b) - 1u);
+}
+
+Str JoyName(int port) {
+  const auto* j = JoyAt(port);
+  return j ? j->name : Str();
+}
+
+int JoyButtonDown(int button, int port) {
+  const auto* j = JoyAt(port);
+  if (!j || button < 0 || button >= 32) return 0;
+  return j->button_down[button] ? 1 : 0;
+}
+
+float JoyX(int port) { return Axis(port, 0); }
+float JoyY(int port) { return Axis(port, 1); }
+float JoyZ(int port) { return Axis(port, 2); }
+float JoyR(int port) { return Axis(port, 3); }
+float JoyU(int port) { return Axis(port, 4); }
+float JoyV(int port) { return Axis(port, 5); }
+
+float JoyHat(int port) {
+  const auto* j = JoyAt(port);
+  return j ? j->hat : -1.0f;
+}
+
+// ---- Scancode table ------------------------------------------------------------
+int KeyCodeForScancode(int sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 65 + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return 49 + (sc - SDL_SCANCODE_1);
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 112 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 97 + (sc - SDL_SCANCODE_KP_1);
+  switch (sc) {
+    case SDL_SCANCODE_0: return 48;
+    case SDL_SCANCODE_RETURN: return 13;
+    case SDL_SCANCODE_ESCAPE: return 27;
+    case SDL_SCANCODE_BACKSPACE: return 8;
+    case SDL_SCANCODE_TAB: return 9;
+    case SDL_SCANCODE_SPACE: return 32;
+    case SDL_SCANCODE_MINUS: return 189;
+    case SDL_SCANCODE_EQUALS: return 187;
+    case SDL_SCANCODE_LEFTBRACKET: return 219;
+    case SDL_SCANCODE_RIGHTBRACKET: return 221;
+    case SDL_SCANCODE_BACKSLASH: return 220;
+    case SDL_SCANCODE_NONUSHASH: return 222;
+    case SDL_SCANCODE_SEMICOLON: return 186;
+    case SDL_SCANCODE_APOSTROPHE: return 192;
+    case SDL_SCANCODE_GRAVE: return 223;
+    case SDL_SCANCODE_COMMA: return 188;
+    case SDL_SCANCODE_PERIOD: return 190;
+    case SDL_SCANCODE_SLASH: return 191;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 226;
+    case SDL_SCANCODE_CAPSLOCK: return 20;
+    case SDL_SCANCODE_PRINTSCREEN: return 44;
+    case SDL_SCANCODE_SCROLLLOCK: return 145;
+    case SDL_SCANCODE_PAUSE: return 19;
+    case SDL_SCANCODE_INSERT: return 45;
+    case SDL_SCANCODE_HOME: return 36;
+    case SDL_SCANCODE_PAGEUP: return 33;
+    case SDL_SCANCODE_DELETE: return 46;
+    case SDL_SCANCODE_END: return 35;
+    case SDL_SCANCODE_PAGEDOWN: return 34;
+    case SDL_SCANCODE_RIGHT: return 39;
+    case SDL_SCANCODE_LEFT: return 37;
+    case SDL_SCANCODE_DOWN: return 40;
+    case SDL_SCANCODE_UP: return 38;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return 144;
+    case SDL_SCANCODE_KP_DIVIDE: return 111;
+    case SDL_SCANCODE_KP_MULTIPLY: return 106;
+    case SDL_SCANCODE_KP_MINUS: return 109;
+    case SDL_SCANCODE_KP_PLUS: return 107;
+    case SDL_SCANCODE_KP_ENTER: return 13;
+    case SDL_SCANCODE_KP_0: return 96;
+    case SDL_SCANCODE_KP_PERIOD: return 110;
+    case SDL_SCANCODE_CLEAR: return 12;
+    case SDL_SCANCODE_SELECT: return 41;
+    case SDL_SCANCODE_EXECUTE: return 43;
+    case SDL_SCANCODE_LCTRL: return 162;
+    case SDL_SCANCODE_LSHIFT: return 160;
+    case SDL_SCANCODE_LALT: return 164;
+    case SDL_SCANCODE_LGUI: return 91;
+    case SDL_SCANCODE_RCTRL: return 163;
+    case SDL_SCANCODE_RSHIFT: return 161;
+    case SDL_SCANCODE_RALT: return 165;
+    case SDL_SCANCODE_RGUI: return 92;
+    case SDL_SCANCODE_MUTE: return 173;
+    case SDL_SCANCODE_VOLUMEUP: return 175;
+    case SDL_SCANCODE_VOLUMEDOWN: return 174;
+    default: return 0;
+  }
+}
+
+// ---- Event entry points --------------------------------------------------------
+namespace input_events {
+
+void Key(int code, bool down) {
+  if (!ValidKey(code) || code == 0) return;
+  if (down && !g_in.key_down[code]) ++g_in.key_hits[code];
+  g_in.key_down[code] = down;
+}
+
+void Char(int code) {
+  if (code <= 0) return;
+  if (static_cast<int>(g_in.chars.size()) >= kCharQueueSize) return;  // queue full: dropped
+  g_in.chars.push_back(code);
+}
+
+void MouseButton(int button, bool down) {
+  if (!ValidButton(button)) return;
+  if (down && !g_in.mouse_down[button]) ++g_in.mouse_hits[button];
+  g_in.mouse_down[button] = down;
+}
+
+void MouseMoveWindow(float x, float y) {
+  g_in.mouse_x = x;
+  g_in.mouse_y = y;
+}
+
+void FocusChanged() {
+  g_in.key_down.fill(false);
+  g_in.key_hits.fill(0);
+  g_in.chars.clear();
+  g_in.mouse_down.fill(false);
+  g_in.mouse_hits.fill(0);
+}
+
+JoyState& Joy(int port) { return g_in.joy[static_cast<size_t>(port) % kMaxJoysticks]; }
+
+void ResetAll() { g_in = InputState{}; }
+
+}  // namespace input_events
+}  // namespace media

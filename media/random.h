@@ -1,0 +1,19 @@
+// The random generator. Courses that must repeat from game to game depend on
+// this exact sequence, so the arithmetic is fixed: a Park-Miller style step
+// and a unit value made from two steps.
+#pragma once
+#include <cstdint>
+
+namespace media {
+
+// The state becomes the seed's low 31 bits; all zeros or all ones give 4660.
+void SeedRandom(int seed);
+int RandomSeedState();
+// An integer in [min(a,b), max(a,b)]; one unit value (two steps) per call.
+int RandInt(int a, int b);
+// A float in [min(a,b), max(a,b)); one unit value (two steps) per call.
+double RandFloat(double a, double b);
+// The next unit value in [0, 1).
+double RandUnit();
+
+}  // namespace media

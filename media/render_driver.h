@@ -1,0 +1,98 @@
+// TRenderDriver: what a display back end must do. The graphics module
+// (media/graphics.cpp) keeps the render state, applies the transform and the
+// virtual resolution, and hands the drivers quads in display pixels; a driver
+// only rasterises them. Three drivers exist:
+//   slot 0 "OpenGL"    - batched OpenGL (driver_gl.cpp)
+//   slot 1 "DirectX 9" - the alternative GPU path on SDL's own 2D renderer
+//   slot 2 "DirectX 7" - the software rasterizer (driver_soft.cpp), which
+//                         also draws offscreen for the headless back end.
+// Pixel (i, j) covers [i, i+1) x [j, j+1); drivers sample at pixel centres.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "media/pixmap.h"
+
+struct SDL_Window;
+
+namespace media {
+
+// Blend modes of the render state.
+enum BlendMode : int {
+  kBlendMask = 1,      // no blending; alpha below 0.5 not drawn
+  kBlendSolid = 2,     // no blending, no alpha test
+  kBlendAlpha = 3,     // src * a + dst * (1 - a)
+  kBlendAdditive = 4,  // src * a + dst
+  kBlendMultiply = 5,  // src * dst
+};
+
+// Image flags.
+enum ImageFlags : int {
+  kImageMasked = 1,
+  kImageFiltered = 2,
+  kImageMipmapped = 4,
+  kImageDynamic = 8,
+};
+
+// A texture owned by one driver for one opening of the display.
+class TTexture {
+ public:
+  virtual ~TTexture() = default;
+  int width = 0, height = 0, flags = 0;
+};
+
+struct TColor {
+  uint8_t r = 255, g = 255, b = 255;
+  float a = 1.0f;  // 0..1
+};
+
+// One quad: corners in order top-left, top-right, bottom-right, bottom-left
+// of the source, in display pixels; u, v in 0..1 over the texture.
+struct TQuad {
+  float x[4], y[4];
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
+struct TDisplayRequest {
+  int width = 800, height = 600;
+  int depth = 0;   // 0 window; 16/24/32 full screen
+  int hertz = 60;
+  int flags = 0;
+  Str caption;
+  bool offscreen = false;  // headless: no window at all
+};
+
+class TRenderDriver {
+ public:
+  virtual ~TRenderDriver() = default;
+  virtual const char* Name() const = 0;
+
+  virtual bool Open(const TDisplayRequest& request) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  virtual SDL_Window* Window() const { return nullptr; }
+
+  virtual std::unique_ptr<TTexture> CreateTexture(const TPixmap& pixmap, int flags) = 0;
+  virtual void UpdateTexture(TTexture& texture, const TPixmap& pixmap) = 0;
+
+  virtual void SetViewport(int x, int y, int w, int h) = 0;
+  virtual void Cls(uint8_t r, uint8_t g, uint8_t b) = 0;
+  // texture null: a filled quad in the colour.
+  virtual void DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int blend) = 0;
+  virtual void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
+                        int blend) = 0;
+  // The back buffer's rectangle as RGBA (clipped to the display).
+  virtual TPixmap Grab(int x, int y, int w, int h) = 0;
+  // Shows the finished frame (sync handled by the caller except vsync).
+  virtual void Present(bool vsync) = 0;
+};
+
+// The three drivers, made on first use. Slot 0 OpenGL, 1 SDL renderer,
+// 2 software. Returns null for an unknown slot.
+TRenderDriver* RenderDriverSlot(int slot);
+// Factories, each defined beside its driver.
+std::unique_ptr<TRenderDriver> MakeGLDriver();
+std::unique_ptr<TRenderDriver> MakeSDLRendererDriver();
+std::unique_ptr<TRenderDriver> MakeSoftwareDriver();
+
+}  // namespace media

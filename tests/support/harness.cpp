@@ -1,0 +1,109 @@
+// The headless harness (see harness.h).
+#include "support/harness.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "media/files.h"
+#include "media/pixmap.h"
+
+namespace harness {
+
+void StartHeadless() {
+  static bool started = false;
+  if (!started) {
+    media::InitMedia(media::Backend::Headless);
+    media::SetEndProgramHook([] { throw ProgramEnded{}; });
+    started = true;
+  }
+  media::headless::ResetScript();
+  media::headless::SetClock(0);
+  media::headless::SetDrawCost(0);
+  media::headless::CapturePresented(false);
+}
+
+void OpenDisplay(int width, int height, float vwidth, float vheight) {
+  media::SetGraphicsDriver(2);
+  media::OpenGraphics(width, height, 0, 60, 0);
+  media::SetVirtualResolution(vwidth, vheight);
+}
+
+bool RunUntilEnd(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramEnded&) {
+    return true;
+  }
+  return false;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string all = ReadFile(path), line;
+  for (char c : all) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+::testing::AssertionResult MatchesGolden(const media::TPixmap& frame, const std::string& name) {
+  const std::string golden = std::string(THORNWICK_TEST_DATA) + "/golden/" + name + ".png";
+  const char* update = std::getenv("THORNWICK_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+    media::SavePixmapPNG(frame, golden, 9);
+    return ::testing::AssertionSuccess() << "golden image written";
+  }
+  const std::string actual = std::string(THORNWICK_BUILD_DIR) + "/" + name + ".actual.png";
+  auto want = media::LoadPixmap(golden);
+  if (!want) {
+    media::SavePixmapPNG(frame, actual, 6);
+    return ::testing::AssertionFailure()
+           << "no golden image " << golden << " (frame saved as " << actual
+           << "; set THORNWICK_UPDATE_GOLDEN=1 to accept it)";
+  }
+  if (want->width != frame.width || want->height != frame.height) {
+    media::SavePixmapPNG(frame, actual, 6);
+    return ::testing::AssertionFailure() << "size " << frame.width << "x" << frame.height
+                                         << " differs from golden " << want->width << "x"
+                                         << want->height;
+  }
+  int differing = 0, first_x = -1, first_y = -1;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if (want->Pixel(x, y) != frame.Pixel(x, y)) {
+        if (differing++ == 0) first_x = x, first_y = y;
+      }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  media::SavePixmapPNG(frame, actual, 6);
+  return ::testing::AssertionFailure() << differing << " pixels differ from " << golden
+                                       << ", first at (" << first_x << ", " << first_y
+                                       << "); frame saved as " << actual;
+}
+
+ScratchDir::ScratchDir(const std::string& name) {
+  previous_ = media::CurrentDir();
+  path_ = std::string(THORNWICK_BUILD_DIR) + "/scratch/" + name;
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+  media::ChangeDir(path_);
+}
+
+ScratchDir::~ScratchDir() { media::ChangeDir(previous_); }
+
+}  // namespace harness

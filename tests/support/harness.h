@@ -1,0 +1,59 @@
+// The headless harness: every test that draws, reads input or runs screens
+// starts the media services headless through it. The clock is virtual, input
+// is scripted (media/headless.h), drawing goes offscreen through the software
+// driver, and EndProgram unwinds back to the test as ProgramEnded.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "media/graphics.h"
+#include "media/headless.h"
+#include "media/platform.h"
+
+namespace harness {
+
+// Thrown by the EndProgram hook; carries nothing but the fact.
+struct ProgramEnded {};
+
+// Starts the headless back end (once per process) and wipes scripted input,
+// the clock and the display before each test.
+void StartHeadless();
+
+// Opens an offscreen display of the given size with a virtual resolution.
+void OpenDisplay(int width = 800, int height = 600, float vwidth = 1280, float vheight = 960);
+
+// Runs body; true when it ended the program through EndProgram.
+bool RunUntilEnd(const std::function<void()>& body);
+
+// Reads a file into a string ("" when missing).
+std::string ReadFile(const std::string& path);
+std::vector<std::string> ReadLines(const std::string& path);  // CR LF / LF split
+
+// Golden images: compares a frame with tests/data/golden/<name>.png pixel for
+// pixel. With THORNWICK_UPDATE_GOLDEN=1 in the environment it writes the file
+// instead. On a mismatch the actual frame is saved beside the build as
+// <name>.actual.png for inspection.
+::testing::AssertionResult MatchesGolden(const media::TPixmap& frame, const std::string& name);
+
+// A scratch folder for one test, made empty, made current while the guard
+// lives, and the previous folder restored afterwards.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name);
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_, previous_;
+};
+
+// Test fixture base: StartHeadless in SetUp.
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartHeadless(); }
+};
+
+}  // namespace harness
