@@ -1,0 +1,33 @@
+// The settings table (100 integer slots), the control bindings and the audio
+// driver list, read from and written to Setup.ini.
+#pragma once
+#include <array>
+#include <vector>
+
+#include "media/mstring.h"
+
+namespace engine {
+
+// Slots of Settings.
+enum SettingSlot : int {
+  Fullscreen = 1,   // 1 full screen, 0 window
+  Widescreen = 2,   // set when the display is 16:9 or 16:10
+  GfxEngine = 3,    // 0 OpenGL, 1 SDL renderer, 2 software
+  ModeIndex = 4,    // position of the resolution in the usable-mode list
+  Width = 5,        // requested display size, pixels
+  Height = 6,
+  ESS = 7,          // slow-system mode: frames shown every other frame
+  Master = 11,      // volumes, percent
+  Sound = 12,
+  Music = 13,
+  AudioDriver = 14, // index into AudioDriverList
+};
+
+extern std::array<int, 100> Settings;
+extern std::array<int, 101> KeyBindings;  // entry (player-1)*20 + control
+extern std::vector<media::Str> AudioDriverList;
+
+// Defaults of Settings and player 1's KeyBindings.
+void ResetSettings();
+
+}  // namespace engine
