@@ -53,6 +53,9 @@ class FileStream : public TStream {
     std::ungetc(c, f_);
     return false;
   }
+  void Flush() override {
+    if (f_) std::fflush(f_);
+  }
   void Close() override {
     if (!f_) return;
     bool ok = std::fflush(f_) == 0;

@@ -22,6 +22,7 @@ class TStream {
   bool WriteString(const Str& text);  // the bytes, nothing added
   virtual bool Eof() = 0;
   virtual void Close() = 0;
+  virtual void Flush() {}
 
   // Raw access: ReadByte returns -1 at the end.
   virtual int ReadByte() = 0;

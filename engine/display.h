@@ -1,0 +1,23 @@
+// Display set-up: the usable-mode list, the resolution actually used, the
+// driver choice with its crash marker, full-screen depth, the virtual
+// resolution by aspect, and the reload of every asset.
+#pragma once
+#include <array>
+
+namespace engine {
+
+struct DisplayState {
+  int DisplayWidth = 800, DisplayHeight = 600;  // the mode in use, pixels
+  int VirtualWidth = 1280, VirtualHeight = 960; // drawing space, virtual units
+  int DisplayOpen = 0;  // 1 once the first display and loading screen are up
+  std::array<int, 2500> ModeWidths{}, ModeHeights{};  // usable modes from entry 1
+  int ModeCount = 0;
+};
+
+extern DisplayState Display;
+
+// Opens (or reopens) the display from Settings and reloads every asset.
+// Runs with the game folder current.
+void ApplyGraphicsSettings();
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+// The frame service. EndFrame runs the same steps, in the same order, at the
+// end of every frame of every screen.
+#include "engine/frame.h"
+
+#include <malloc.h>
+
+#include "audio/music.h"
+#include "engine/assets.h"
+#include "engine/display.h"
+#include "engine/settings.h"
+#include "engine/setup.h"
+#include "game/view.h"
+#include "media/clock.h"
+#include "media/graphics.h"
+#include "media/input.h"
+#include "media/platform.h"
+#include "ui/draw.h"
+#include "ui/screens.h"
+
+namespace engine {
+
+FrameService Frame;
+
+namespace {
+constexpr int kTab = 9, kEscape = 27, kF4 = 115, kF11 = 122, kF12 = 123;
+constexpr int kLeftAlt = 164, kRightAlt = 165;
+
+// Bytes the allocator holds for the program right now.
+long long AllocatedBytes() {
+  const struct mallinfo2 mi = mallinfo2();
+  return static_cast<long long>(mi.uordblks + mi.hblkhd);
+}
+
+// The memory pass: hands free heap pages back to the system and reports how
+// many bytes the heap shrank by.
+long long CollectMemory() {
+  const struct mallinfo2 before = mallinfo2();
+  malloc_trim(0);
+  const struct mallinfo2 after = mallinfo2();
+  const long long freed = static_cast<long long>(before.arena + before.hblkhd) -
+                          static_cast<long long>(after.arena + after.hblkhd);
+  return freed > 0 ? freed : 0;
+}
+
+void DrawPopups() {
+  UseCommonFont(3);
+  ui::ResetDrawState();
+  for (const auto& p : Frame.PopupList) {
+    --p->t;
+    p->y -= 0.25f;
+    ui::SetDrawColour(static_cast<float>(p->r), static_cast<float>(p->g),
+                      static_cast<float>(p->b), p->t / 120.0f);
+    ui::DrawTextAligned(media::Trunc(p->x - game::ViewOffsetX), media::Trunc(p->y),
+                        std::to_string(p->n), 1, 1);
+    if (p->t <= 0) Frame.PopupList.Remove(p);
+  }
+}
+
+void DrawDebugOverlay() {
+  ui::SetDrawColour(255, 255, 255);
+  ui::DrawTextAligned(2, 2, std::to_string(Frame.FPS), 0, 0);
+  UseCommonFont(2);
+  auto line = [](int y, const media::Str& text) { ui::DrawTextAligned(2, y, text, 0, 0); };
+  line(40, "Collection : " + std::to_string(Frame.LastCollection));
+  line(60, "Used Memory : " + std::to_string(AllocatedBytes()));
+  line(80, "Drawn Images : " + std::to_string(Frame.DrawnCount[1]) + "/" +
+               std::to_string(Frame.DrawLimit[1]));
+  line(100, "Drawn Glow : " + std::to_string(Frame.DrawnCount[2]) + "/" +
+                std::to_string(Frame.DrawLimit[2]));
+  line(120, "Drawn Particles : " + std::to_string(Frame.DrawnCount[3]) + "/" +
+                std::to_string(Frame.DrawLimit[3]));
+  line(150, "Hit F12 to remove this");
+  media::SetScale(1.5f, 1.5f);
+}
+
+void DrawComments() {
+  int y = Display.VirtualHeight - 16;
+  media::SetScale(1, 1);
+  UseCommonFont(3);
+  for (const auto& c : Frame.CommentList) {
+    ++c->tick;
+    const bool fresh = c->tick < 60;  // yellow with black text at first
+    if (fresh) ui::SetDrawColour(255, 255, 0, 0.7f);
+    else ui::SetDrawColour(0, 0, 0, 0.7f);
+    media::DrawRect(0, static_cast<float>(y), static_cast<float>(media::TextWidth(c->txt)),
+                    static_cast<float>(media::TextHeight()));
+    if (fresh) ui::SetDrawColour(0, 0, 0, 1);
+    else ui::SetDrawColour(255, 255, 255, 1);
+    ui::DrawTextAligned(0, y, c->txt, 0, 0);
+    y -= 14;
+    if (c->tick == 180) Frame.CommentList.Remove(c);
+  }
+}
+}  // namespace
+
+void ResetFrameService() {
+  Frame.CommentList.Clear();
+  Frame.PopupList.Clear();
+  FrameService fresh;
+  Frame.PauseState = fresh.PauseState;
+  Frame.PlayStartMillis = fresh.PlayStartMillis;
+  Frame.SettingsOpen = fresh.SettingsOpen;
+  Frame.ShowDebug = fresh.ShowDebug;
+  Frame.FrameParity = fresh.FrameParity;
+  Frame.LastFrameMillis = fresh.LastFrameMillis;
+  Frame.FrameMillis = fresh.FrameMillis;
+  Frame.FPS = fresh.FPS;
+  Frame.TargetFPS = fresh.TargetFPS;
+  Frame.MouseX = Frame.MouseY = Frame.OldMouseX = Frame.OldMouseY = 0;
+  Frame.MouseClick1 = Frame.MouseClick2 = 0;
+  Frame.LastCollection = 0;
+  Frame.DrawnCount.fill(0);
+  Frame.DrawLimit.fill(0);
+  Frame.DrawLimit[1] = Frame.DrawLimit[2] = 50000;
+}
+
+void PostComment(const media::Str& text, int c) {
+  auto comment = std::make_shared<Comment>();
+  comment->txt = text;
+  comment->c = c;
+  Frame.CommentList.AddLast(comment);
+}
+
+int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
+  // 1. Popups.
+  DrawPopups();
+
+  // 2. Tab toggles the settings panel and saves the settings.
+  if (media::KeyHitCount(kTab)) {
+    Frame.SettingsOpen = 1 - Frame.SettingsOpen;
+    SaveSetup();
+  }
+
+  // 3. Memory pass every other frame.
+  if (Frame.FrameParity == 1) Frame.LastCollection = CollectMemory();
+
+  // 4. Screenshot and pause keys, only on frames that are shown.
+  int result = 0;
+  if (Frame.FrameParity == 0 || Settings[ESS] == 0) {
+    if (media::KeyHitCount(kF11)) ui::TakeScreenshot();
+    if (media::KeyIsDown(kEscape) && Frame.PauseState == 1) {
+      Frame.PauseState = 2;
+      const int started = media::Millisecs();
+      result = ui::PauseMenu();
+      Frame.PauseState = 1;
+      Frame.PlayStartMillis += media::Millisecs() - started;
+    }
+  }
+
+  // 5. The settings panel.
+  ui::SettingsScreen();
+
+  // 6-8. Debug overlay.
+  ui::ResetDrawState();
+  media::SetScale(1.5f, 1.5f);
+  UseCommonFont(1);
+  if (media::KeyHitCount(kF12)) Frame.ShowDebug = 1 - Frame.ShowDebug;
+  if (Frame.ShowDebug == 1) DrawDebugOverlay();
+
+  // 9. Pointer.
+  if (showPointer == 1 || Frame.SettingsOpen == 1)
+    media::DrawImageFrame(Loaded.Icons, media::VirtualMouseX() + 12, media::VirtualMouseY() + 12,
+                          63);
+
+  // 10. Latch the mouse for the next frame's widgets.
+  Frame.OldMouseX = Frame.MouseX;
+  Frame.OldMouseY = Frame.MouseY;
+  Frame.MouseX = media::Trunc(media::VirtualMouseX());
+  Frame.MouseY = media::Trunc(media::VirtualMouseY());
+  Frame.MouseClick1 = media::MouseHitCount(1);
+  Frame.MouseClick2 = media::MouseHitCount(2);
+
+  // 11. Pace at about 60 frames per second; always sleeps at least once.
+  const double due = (Frame.LastFrameMillis - 2) + 1000.0 / 60.0;
+  int now;
+  do {
+    media::Delay(1);
+    now = media::Millisecs();
+  } while (now < due);
+
+  // 12. Music.
+  audio::MusicTick();
+
+  // 13. Comments, oldest lowest.
+  DrawComments();
+
+  // 14. Present (every other frame in slow-system mode).
+  if (Settings[ESS] == 0 || Frame.FrameParity == 0) media::FlipDisplay(0);
+
+  // 15. Measure.
+  Frame.FrameMillis = media::Millisecs() - Frame.LastFrameMillis;
+  const int length = Frame.FrameMillis > 0 ? Frame.FrameMillis : 1;
+  Frame.FPS = (1000 / length + 2 * Frame.FPS) / 3;
+  Frame.LastFrameMillis = media::Millisecs();
+
+  // 16.
+  Frame.FrameParity = 1 - Frame.FrameParity;
+
+  // 17. Alt+F4 or the window's close button ends the program.
+  const bool alt = media::KeyIsDown(kLeftAlt) || media::KeyIsDown(kRightAlt);
+  if ((media::KeyIsDown(kF4) && alt) || media::CloseRequested()) ui::CloseProgram();
+
+  return result;
+}
+
+}  // namespace engine

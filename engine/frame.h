@@ -1,0 +1,62 @@
+// The frame service: EndFrame ends every frame of every screen (popups,
+// settings toggle, screenshot and pause keys, the settings panel, the debug
+// overlay, the pointer, the mouse latch, pacing, the music tick, comments,
+// present, the frame-rate measure, the close request). Its state lives for
+// the whole run.
+#pragma once
+#include <array>
+
+#include "media/list.h"
+#include "media/mstring.h"
+
+namespace engine {
+
+// An on-screen notice, shown for 180 frames at the bottom left.
+struct Comment {
+  int tick = 0;    // frames shown so far
+  media::Str txt;  // the text
+  int c = 0;       // given by the poster; nothing reads it
+};
+
+// A floating number (nothing in this game creates them; the list stays empty).
+struct ScorePopup {
+  int n = 0;            // the number shown
+  float x = 0, y = 0;   // play-field units
+  int t = 0;            // frames left
+  int r = 0, g = 0, b = 0;
+};
+
+struct FrameService {
+  // 0 front end, 1 a game runs and may pause, 2 the pause menu is open.
+  int PauseState = 0;
+  int PlayStartMillis = 0;   // ms; pauses are added so play time leaves them out
+  int SettingsOpen = 0;      // settings panel requested (Tab)
+  int ShowDebug = 1;         // debug overlay (F12); the engine test turns it off
+  int FrameParity = 0;       // flipped at the end of every EndFrame
+  int LastFrameMillis = 0;   // ms, end of the previous frame
+  int FrameMillis = 0;       // ms, length of the last frame
+  int FPS = 0;               // smoothed frame rate
+  int TargetFPS = 60;        // nominal rate, 60 or 30 (set by the engine test)
+  int MouseX = 0, MouseY = 0;        // latched pointer, virtual units
+  int OldMouseX = 0, OldMouseY = 0;  // the previous frame's
+  int MouseClick1 = 0, MouseClick2 = 0;  // clicks latched this frame
+  long long LastCollection = 0;      // bytes the last memory pass gave back
+  std::array<int, 20> DrawnCount{};  // sprites drawn this frame by kind (1-10 used)
+  std::array<int, 20> DrawLimit{};   // per-kind budgets (engine test)
+  media::ObjList<Comment> CommentList;
+  media::ObjList<ScorePopup> PopupList;
+};
+
+extern FrameService Frame;
+
+// Back to the start values (tests; the start-up sets the rest).
+void ResetFrameService();
+
+// Ends the frame. Returns the pause menu's result (1 continue, 99 quit) when
+// it ran during this call, else 0. The two first arguments are the caller's
+// nominal rate and flag; pacing always aims at 60 frames per second.
+int EndFrame(int nominalRate, int flag, int showPointer);
+
+void PostComment(const media::Str& text, int c);
+
+}  // namespace engine

@@ -1,0 +1,9 @@
+// Setup.ini reader and writer.
+#include "engine/setup.h"
+
+namespace engine {
+
+void LoadSetup() {}
+void SaveSetup() {}
+
+}  // namespace engine
