@@ -1,0 +1,637 @@
+// The batched OpenGL render driver (slot 0, "OpenGL").
+//
+// Quads are appended to one client-side vertex array (position, uv, colour per
+// vertex) and sent as one indexed draw call whenever the texture, the blend
+// mode or the clip rectangle changes, and before Cls, Grab and Present. Two
+// small GLSL 1.20 programs do the work: one plain, one with the alpha test of
+// the mask blend mode. GL 1.1 entry points come from libGL; everything newer
+// is looked up through SDL_GL_GetProcAddress after the context exists.
+//
+// Textures belong to one opening of the display: each holds a weak link to the
+// opening's "life" token, so a texture that outlives Close (or survives into
+// a later Open) never deletes or binds a GL name that now means something else.
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "media/render_driver.h"
+#include "media/window.h"
+
+namespace media {
+
+namespace {
+
+// ---- Entry points beyond GL 1.1 ------------------------------------------------
+struct GLFunctions {
+  PFNGLCREATESHADERPROC CreateShader = nullptr;
+  PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
+  PFNGLCOMPILESHADERPROC CompileShader = nullptr;
+  PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
+  PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog = nullptr;
+  PFNGLDELETESHADERPROC DeleteShader = nullptr;
+  PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
+  PFNGLATTACHSHADERPROC AttachShader = nullptr;
+  PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation = nullptr;
+  PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
+  PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
+  PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog = nullptr;
+  PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
+  PFNGLUSEPROGRAMPROC UseProgram = nullptr;
+  PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
+  PFNGLUNIFORM1IPROC Uniform1i = nullptr;
+  PFNGLUNIFORM2FPROC Uniform2f = nullptr;
+  PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+  PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+  PFNGLBUFFERDATAPROC BufferData = nullptr;
+  PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+  PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
+  PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
+  PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
+  PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;  // optional (GL 3.0 / FBO extension)
+
+  bool Load() {
+    bool ok = true;
+    auto get = [&ok](auto& fn, const char* name, bool required = true) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_GL_GetProcAddress(name));
+      if (!fn && required) ok = false;
+    };
+    get(CreateShader, "glCreateShader");
+    get(ShaderSource, "glShaderSource");
+    get(CompileShader, "glCompileShader");
+    get(GetShaderiv, "glGetShaderiv");
+    get(GetShaderInfoLog, "glGetShaderInfoLog");
+    get(DeleteShader, "glDeleteShader");
+    get(CreateProgram, "glCreateProgram");
+    get(AttachShader, "glAttachShader");
+    get(BindAttribLocation, "glBindAttribLocation");
+    get(LinkProgram, "glLinkProgram");
+    get(GetProgramiv, "glGetProgramiv");
+    get(GetProgramInfoLog, "glGetProgramInfoLog");
+    get(DeleteProgram, "glDeleteProgram");
+    get(UseProgram, "glUseProgram");
+    get(GetUniformLocation, "glGetUniformLocation");
+    get(Uniform1i, "glUniform1i");
+    get(Uniform2f, "glUniform2f");
+    get(GenBuffers, "glGenBuffers");
+    get(BindBuffer, "glBindBuffer");
+    get(BufferData, "glBufferData");
+    get(DeleteBuffers, "glDeleteBuffers");
+    get(EnableVertexAttribArray, "glEnableVertexAttribArray");
+    get(VertexAttribPointer, "glVertexAttribPointer");
+    get(ActiveTexture, "glActiveTexture");
+    get(GenerateMipmap, "glGenerateMipmap", false);
+    if (!GenerateMipmap) get(GenerateMipmap, "glGenerateMipmapEXT", false);
+    return ok;
+  }
+};
+
+// One vertex as the GPU reads it (20 bytes).
+struct Vertex {
+  float x, y;  // display pixels
+  float u, v;  // 0..1 over the texture
+  uint8_t r, g, b, a;
+};
+
+constexpr int kMaxBatchQuads = 16384;  // 4 vertices each keeps indices in 16 bits
+
+const char* kVertexShader = R"(#version 120
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_color;
+uniform vec2 u_scale;  // 2 / display size in pixels
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = vec4(a_pos.x * u_scale.x - 1.0, 1.0 - a_pos.y * u_scale.y, 0.0, 1.0);
+}
+)";
+
+const char* kFragmentShader = R"(#version 120
+uniform sampler2D u_texture;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = texture2D(u_texture, v_uv) * v_color;
+}
+)";
+
+// The mask blend mode: fragments whose alpha falls below one half are dropped.
+const char* kMaskFragmentShader = R"(#version 120
+uniform sampler2D u_texture;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+  vec4 c = texture2D(u_texture, v_uv) * v_color;
+  if (c.a < 0.5) discard;
+  gl_FragColor = c;
+}
+)";
+
+class GLDriver;
+
+// Alive exactly as long as one opening of the display.
+struct ContextLife {
+  GLDriver* driver = nullptr;
+};
+
+class GLTexture final : public TTexture {
+ public:
+  ~GLTexture() override;
+  GLuint id = 0;
+  std::weak_ptr<ContextLife> life;
+};
+
+uint8_t AlphaByte(float a) {
+  if (!(a > 0)) return 0;  // also catches NaN
+  if (a >= 1) return 255;
+  return static_cast<uint8_t>(std::lround(a * 255.0f));
+}
+
+// A line as a quad: the segment widened to `width` display pixels (at least
+// one), centred on it, ends cut square.
+bool MakeLineQuad(float x1, float y1, float x2, float y2, float width, TQuad& q) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 0)) return false;
+  const float half = std::max(width, 1.0f) * 0.5f;
+  const float nx = -dy / len * half, ny = dx / len * half;  // normal, half a width long
+  q.x[0] = x1 + nx, q.y[0] = y1 + ny;
+  q.x[1] = x2 + nx, q.y[1] = y2 + ny;
+  q.x[2] = x2 - nx, q.y[2] = y2 - ny;
+  q.x[3] = x1 - nx, q.y[3] = y1 - ny;
+  return true;
+}
+
+TPixmap MakePixmap(int w, int h) {
+  TPixmap p;
+  p.width = w;
+  p.height = h;
+  p.pitch = w * 4;
+  p.pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+  return p;
+}
+
+// ---- The driver ------------------------------------------------------------------
+class GLDriver final : public TRenderDriver {
+ public:
+  ~GLDriver() override { Close(); }
+  const char* Name() const override { return "OpenGL"; }
+
+  bool Open(const TDisplayRequest& request) override;
+  void Close() override;
+  bool IsOpen() const override { return context_ != nullptr; }
+  SDL_Window* Window() const override { return window_; }
+
+  std::unique_ptr<TTexture> CreateTexture(const TPixmap& pixmap, int flags) override;
+  void UpdateTexture(TTexture& texture, const TPixmap& pixmap) override;
+
+  void SetViewport(int x, int y, int w, int h) override;
+  void Cls(uint8_t r, uint8_t g, uint8_t b) override;
+  void DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int blend) override;
+  void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
+                int blend) override;
+  TPixmap Grab(int x, int y, int w, int h) override;
+  void Present(bool vsync) override;
+
+  // Called by a texture of this opening as it dies.
+  void ReleaseTexture(GLuint id);
+
+  // Quads skipped because their texture belonged to another opening.
+  uint64_t stale_texture_draws() const { return stale_draws_; }
+
+ private:
+  bool MakeProgram(const char* fragment_source, GLuint& program);
+  GLuint CompileShader(GLenum type, const char* source);
+  void Flush();
+  void ApplyBlend(int blend);
+  void ApplyScissor();
+  void Upload(GLuint id, const TPixmap& pixmap, int flags, bool resized);
+  void ResetState();
+  // Whether a texture was made by this opening (same life token).
+  bool Ours(const GLTexture& t) const {
+    return life_ && !t.life.owner_before(life_) && !life_.owner_before(t.life);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::shared_ptr<ContextLife> life_;
+  GLFunctions gl_;
+  int width_ = 0, height_ = 0;              // display pixels (projection)
+  int drawable_w_ = 0, drawable_h_ = 0;     // framebuffer pixels
+  GLuint program_ = 0, mask_program_ = 0;
+  GLuint vbo_ = 0, ibo_ = 0;
+  GLuint white_ = 0;                        // 1x1 white texture for untextured quads
+  int swap_interval_ = -2;                  // what SDL was last told (-2 unknown)
+
+  // Pending batch: vertices that share one texture and blend mode.
+  std::vector<Vertex> vertices_;
+  GLuint batch_texture_ = 0;
+  int batch_blend_ = 0;
+  // GL state last applied (0 / -1 = unknown).
+  GLuint bound_texture_ = 0;
+  int applied_blend_ = -1;
+  GLuint used_program_ = 0;
+  // Clip rectangle in display pixels; full display disables the scissor test.
+  int clip_x_ = 0, clip_y_ = 0, clip_w_ = 0, clip_h_ = 0;
+  uint64_t stale_draws_ = 0;
+};
+
+GLTexture::~GLTexture() {
+  if (auto l = life.lock(); l && l->driver) l->driver->ReleaseTexture(id);
+}
+
+GLuint GLDriver::CompileShader(GLenum type, const char* source) {
+  GLuint s = gl_.CreateShader(type);
+  gl_.ShaderSource(s, 1, &source, nullptr);
+  gl_.CompileShader(s);
+  GLint ok = 0;
+  gl_.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    gl_.GetShaderInfoLog(s, sizeof log, nullptr, log);
+    std::fprintf(stderr, "OpenGL driver: shader did not compile: %s\n", log);
+    gl_.DeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool GLDriver::MakeProgram(const char* fragment_source, GLuint& program) {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment_source);
+  if (!vs || !fs) {
+    if (vs) gl_.DeleteShader(vs);
+    if (fs) gl_.DeleteShader(fs);
+    return false;
+  }
+  program = gl_.CreateProgram();
+  gl_.AttachShader(program, vs);
+  gl_.AttachShader(program, fs);
+  gl_.BindAttribLocation(program, 0, "a_pos");
+  gl_.BindAttribLocation(program, 1, "a_uv");
+  gl_.BindAttribLocation(program, 2, "a_color");
+  gl_.LinkProgram(program);
+  gl_.DeleteShader(vs);  // kept alive by the program
+  gl_.DeleteShader(fs);
+  GLint ok = 0;
+  gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    gl_.GetProgramInfoLog(program, sizeof log, nullptr, log);
+    std::fprintf(stderr, "OpenGL driver: program did not link: %s\n", log);
+    gl_.DeleteProgram(program);
+    program = 0;
+    return false;
+  }
+  gl_.UseProgram(program);
+  gl_.Uniform1i(gl_.GetUniformLocation(program, "u_texture"), 0);
+  gl_.Uniform2f(gl_.GetUniformLocation(program, "u_scale"), 2.0f / width_, 2.0f / height_);
+  return true;
+}
+
+bool GLDriver::Open(const TDisplayRequest& request) {
+  Close();
+  if (request.offscreen || request.width <= 0 || request.height <= 0) return false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+
+  // Attributes left by an earlier opening (or another user of SDL) must not leak in.
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+  window_ = CreateDisplayWindow(request, SDL_WINDOW_OPENGL);
+  if (!window_) return false;
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0 || !gl_.Load()) {
+    std::fprintf(stderr, "OpenGL driver: no usable context: %s\n", SDL_GetError());
+    Close();
+    return false;
+  }
+  width_ = request.width;
+  height_ = request.height;
+  SDL_GL_GetDrawableSize(window_, &drawable_w_, &drawable_h_);
+  if (drawable_w_ <= 0 || drawable_h_ <= 0) drawable_w_ = width_, drawable_h_ = height_;
+
+  if (!MakeProgram(kFragmentShader, program_) || !MakeProgram(kMaskFragmentShader, mask_program_)) {
+    Close();
+    return false;
+  }
+  life_ = std::make_shared<ContextLife>();
+  life_->driver = this;
+
+  // Streamed vertices and a fixed index buffer of quads (two triangles each).
+  gl_.GenBuffers(1, &vbo_);
+  gl_.GenBuffers(1, &ibo_);
+  std::vector<uint16_t> indices(static_cast<size_t>(kMaxBatchQuads) * 6);
+  for (int q = 0; q < kMaxBatchQuads; ++q) {
+    const uint16_t b = static_cast<uint16_t>(q * 4);
+    uint16_t* d = &indices[static_cast<size_t>(q) * 6];
+    d[0] = b, d[1] = b + 1, d[2] = b + 2, d[3] = b, d[4] = b + 2, d[5] = b + 3;
+  }
+  gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint16_t), indices.data(),
+                 GL_STATIC_DRAW);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.EnableVertexAttribArray(0);
+  gl_.EnableVertexAttribArray(1);
+  gl_.EnableVertexAttribArray(2);
+  gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, x)));
+  gl_.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
+  gl_.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, r)));
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+  gl_.ActiveTexture(GL_TEXTURE0);
+  glViewport(0, 0, drawable_w_, drawable_h_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);  // mirrored (negative scale) quads must still draw
+  glDisable(GL_DITHER);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  ResetState();
+  vertices_.reserve(static_cast<size_t>(kMaxBatchQuads) * 4);
+  return true;
+}
+
+void GLDriver::ResetState() {
+  vertices_.clear();
+  batch_texture_ = 0;
+  batch_blend_ = 0;
+  bound_texture_ = 0;
+  applied_blend_ = -1;
+  used_program_ = 0;
+  swap_interval_ = -2;
+  clip_x_ = 0, clip_y_ = 0, clip_w_ = width_, clip_h_ = height_;
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+}
+
+void GLDriver::Close() {
+  // Every texture of this opening becomes inert from here on.
+  if (life_) life_->driver = nullptr;
+  life_.reset();
+  vertices_.clear();
+  if (context_) {
+    if (SDL_GL_GetCurrentContext() == context_) {
+      if (program_) gl_.DeleteProgram(program_);
+      if (mask_program_) gl_.DeleteProgram(mask_program_);
+      if (vbo_) gl_.DeleteBuffers(1, &vbo_);
+      if (ibo_) gl_.DeleteBuffers(1, &ibo_);
+      if (white_) glDeleteTextures(1, &white_);
+    }
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+  }
+  context_ = nullptr;
+  program_ = mask_program_ = vbo_ = ibo_ = white_ = 0;
+  gl_ = GLFunctions{};
+  DestroyDisplayWindow(window_);
+  window_ = nullptr;
+  width_ = height_ = drawable_w_ = drawable_h_ = 0;
+}
+
+void GLDriver::ReleaseTexture(GLuint id) {
+  if (!context_ || !id) return;
+  if (batch_texture_ == id) Flush();  // pending quads still need it
+  if (bound_texture_ == id) bound_texture_ = 0;
+  glDeleteTextures(1, &id);
+}
+
+// ---- Textures --------------------------------------------------------------------
+void GLDriver::Upload(GLuint id, const TPixmap& pixmap, int flags, bool resized) {
+  Flush();
+  glBindTexture(GL_TEXTURE_2D, id);
+  bound_texture_ = id;
+  const int w = std::max(pixmap.width, 1), h = std::max(pixmap.height, 1);
+  const bool has_pixels = pixmap.width > 0 && pixmap.height > 0 &&
+                          pixmap.pixels.size() >= static_cast<size_t>(pixmap.pitch) *
+                                                      (pixmap.height - 1) + pixmap.width * 4;
+  std::vector<uint8_t> blank;
+  const void* data = nullptr;
+  if (has_pixels) {
+    data = pixmap.pixels.data();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pixmap.pitch / 4);
+  } else {
+    // An empty or short buffer uploads as transparent rather than reading past its end.
+    blank.assign(static_cast<size_t>(w) * h * 4, 0);
+    data = blank.data();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+  if (resized)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+  else
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if ((flags & kImageMipmapped) && gl_.GenerateMipmap) gl_.GenerateMipmap(GL_TEXTURE_2D);
+}
+
+std::unique_ptr<TTexture> GLDriver::CreateTexture(const TPixmap& pixmap, int flags) {
+  if (!context_) return nullptr;
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  if (pixmap.width > max_size || pixmap.height > max_size) return nullptr;
+
+  auto tex = std::make_unique<GLTexture>();
+  tex->width = pixmap.width;
+  tex->height = pixmap.height;
+  tex->flags = flags;
+  tex->life = life_;
+  Flush();
+  glGenTextures(1, &tex->id);
+  glBindTexture(GL_TEXTURE_2D, tex->id);
+  bound_texture_ = tex->id;
+  const bool filtered = flags & kImageFiltered;
+  const bool mipmapped = (flags & kImageMipmapped) && gl_.GenerateMipmap;
+  GLint min_filter = filtered ? GL_LINEAR : GL_NEAREST;
+  if (mipmapped) min_filter = filtered ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  Upload(tex->id, pixmap, flags, true);
+  if (glGetError() == GL_OUT_OF_MEMORY) return nullptr;  // the destructor frees the name
+  return tex;
+}
+
+void GLDriver::UpdateTexture(TTexture& texture, const TPixmap& pixmap) {
+  auto* tex = dynamic_cast<GLTexture*>(&texture);
+  if (!tex || !context_ || !Ours(*tex)) return;  // another opening's texture
+  const bool resized = pixmap.width != tex->width || pixmap.height != tex->height;
+  tex->width = pixmap.width;
+  tex->height = pixmap.height;
+  Upload(tex->id, pixmap, tex->flags, resized);
+}
+
+// ---- Drawing ---------------------------------------------------------------------
+void GLDriver::ApplyBlend(int blend) {
+  if (blend == applied_blend_) return;
+  applied_blend_ = blend;
+  switch (blend) {
+    case kBlendAlpha:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case kBlendAdditive:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      break;
+    case kBlendMultiply:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_DST_COLOR, GL_ZERO);
+      break;
+    default:  // mask and solid: no blending (mask drops fragments in its program)
+      glDisable(GL_BLEND);
+      break;
+  }
+  const GLuint program = blend == kBlendMask ? mask_program_ : program_;
+  if (program != used_program_) {
+    gl_.UseProgram(program);
+    used_program_ = program;
+  }
+}
+
+void GLDriver::Flush() {
+  if (vertices_.empty() || !context_) {
+    vertices_.clear();
+    return;
+  }
+  ApplyBlend(batch_blend_);
+  if (bound_texture_ != batch_texture_) {
+    glBindTexture(GL_TEXTURE_2D, batch_texture_);
+    bound_texture_ = batch_texture_;
+  }
+  // Orphan and refill: the driver need not wait for the previous draw.
+  gl_.BufferData(GL_ARRAY_BUFFER, vertices_.size() * sizeof(Vertex), vertices_.data(),
+                 GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6), GL_UNSIGNED_SHORT,
+                 nullptr);
+  vertices_.clear();
+}
+
+void GLDriver::ApplyScissor() {
+  const bool full = clip_x_ <= 0 && clip_y_ <= 0 && clip_x_ + clip_w_ >= width_ &&
+                    clip_y_ + clip_h_ >= height_;
+  if (full) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  // Display pixels to framebuffer pixels, with GL's rows counted from the bottom.
+  const double sx = static_cast<double>(drawable_w_) / width_;
+  const double sy = static_cast<double>(drawable_h_) / height_;
+  const int x0 = static_cast<int>(std::lround(clip_x_ * sx));
+  const int x1 = static_cast<int>(std::lround((clip_x_ + clip_w_) * sx));
+  const int y0 = static_cast<int>(std::lround(clip_y_ * sy));
+  const int y1 = static_cast<int>(std::lround((clip_y_ + clip_h_) * sy));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, drawable_h_ - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+}
+
+void GLDriver::SetViewport(int x, int y, int w, int h) {
+  if (!context_) return;
+  if (x == clip_x_ && y == clip_y_ && w == clip_w_ && h == clip_h_) return;
+  Flush();
+  clip_x_ = x, clip_y_ = y, clip_w_ = std::max(w, 0), clip_h_ = std::max(h, 0);
+  ApplyScissor();
+}
+
+void GLDriver::Cls(uint8_t r, uint8_t g, uint8_t b) {
+  if (!context_) return;
+  Flush();
+  // The whole back buffer, whatever the clip rectangle.
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ApplyScissor();
+}
+
+void GLDriver::DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int blend) {
+  if (!context_) return;
+  if (blend < kBlendMask || blend > kBlendMultiply) blend = kBlendSolid;
+  GLuint id = white_;
+  if (texture) {
+    auto* tex = dynamic_cast<GLTexture*>(texture);
+    // A texture of an earlier opening (or another driver) would name a dead
+    // or reused GL object.
+    if (!tex || !Ours(*tex)) {
+      ++stale_draws_;
+      return;
+    }
+    id = tex->id;
+  }
+  if (id != batch_texture_ || blend != batch_blend_ ||
+      vertices_.size() >= static_cast<size_t>(kMaxBatchQuads) * 4) {
+    Flush();
+    batch_texture_ = id;
+    batch_blend_ = blend;
+  }
+  const uint8_t a = AlphaByte(color.a);
+  const float us[4] = {quad.u0, quad.u1, quad.u1, quad.u0};
+  const float vs[4] = {quad.v0, quad.v0, quad.v1, quad.v1};
+  for (int i = 0; i < 4; ++i)
+    vertices_.push_back(Vertex{quad.x[i], quad.y[i], us[i], vs[i], color.r, color.g, color.b, a});
+}
+
+void GLDriver::DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
+                        int blend) {
+  TQuad q;
+  if (!MakeLineQuad(x1, y1, x2, y2, width, q)) return;
+  DrawQuad(q, nullptr, color, blend);
+}
+
+TPixmap GLDriver::Grab(int x, int y, int w, int h) {
+  // Clip to the display.
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + std::max(w, 0), drawable_w_);
+  const int y1 = std::min(y + std::max(h, 0), drawable_h_);
+  if (!context_ || x1 <= x0 || y1 <= y0) return MakePixmap(0, 0);
+  Flush();
+  TPixmap out = MakePixmap(x1 - x0, y1 - y0);
+  std::vector<uint8_t> rows(out.pixels.size());
+  glReadBuffer(GL_BACK);
+  glReadPixels(x0, drawable_h_ - y1, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE,
+               rows.data());
+  // GL counts rows from the bottom; the back buffer is opaque.
+  for (int row = 0; row < out.height; ++row) {
+    const uint8_t* src = rows.data() + static_cast<size_t>(out.height - 1 - row) * out.pitch;
+    uint8_t* dst = out.Row(row);
+    std::memcpy(dst, src, out.pitch);
+    for (int i = 3; i < out.pitch; i += 4) dst[i] = 255;
+  }
+  return out;
+}
+
+void GLDriver::Present(bool vsync) {
+  if (!context_) return;
+  Flush();
+  const int interval = vsync ? 1 : 0;
+  if (interval != swap_interval_) {
+    SDL_GL_SetSwapInterval(interval);  // may be refused (no vblank under Xvfb); harmless
+    swap_interval_ = interval;
+  }
+  SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace
+
+std::unique_ptr<TRenderDriver> MakeGLDriver() { return std::make_unique<GLDriver>(); }
+
+}  // namespace media

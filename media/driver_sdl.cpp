@@ -1,0 +1,395 @@
+// The alternative GPU render driver (slot 1, "DirectX 9"), on SDL's own 2D
+// renderer: accelerated when SDL finds a GPU back end, its software renderer
+// otherwise. Quads go through SDL_RenderGeometry, batched like the OpenGL
+// driver (one call per run of quads sharing texture and blend mode).
+//
+// Blend modes are composed with SDL_ComposeCustomBlendMode to the same
+// factors the OpenGL driver uses (alpha channel included); a renderer that
+// refuses composed modes gets SDL's standard mode of identical colour result.
+// SDL has no alpha test, so the mask mode draws a thresholded copy of the
+// texture (alpha 0 or 255, by the same test texel alpha x colour alpha >= 0.5)
+// with alpha blending: exact with nearest sampling, softened at the edges of a
+// filtered texture. Mipmaps are not available through SDL's renderer.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "media/render_driver.h"
+#include "media/window.h"
+
+namespace media {
+
+namespace {
+
+constexpr int kMaxBatchQuads = 16384;
+
+class SDLRendererDriver;
+
+// Alive exactly as long as one opening of the display.
+struct RendererLife {
+  SDLRendererDriver* driver = nullptr;
+};
+
+class SDLTexture final : public TTexture {
+ public:
+  ~SDLTexture() override;
+  SDL_Texture* texture = nullptr;
+  SDL_Texture* mask_texture = nullptr;  // thresholded copy for the mask mode
+  int mask_alpha = -1;                  // colour alpha (0-255) the copy was made for
+  TPixmap pixels;                       // source of the thresholded copy
+  std::weak_ptr<RendererLife> life;
+};
+
+uint8_t AlphaByte(float a) {
+  if (!(a > 0)) return 0;  // also catches NaN
+  if (a >= 1) return 255;
+  return static_cast<uint8_t>(std::lround(a * 255.0f));
+}
+
+// The mask test in bytes: texel alpha x colour alpha >= one half of 255 x 255.
+bool PassesMask(int texel_alpha, int color_alpha) { return texel_alpha * color_alpha * 2 >= 255 * 255; }
+
+TPixmap MakePixmap(int w, int h) {
+  TPixmap p;
+  p.width = w;
+  p.height = h;
+  p.pitch = w * 4;
+  p.pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+  return p;
+}
+
+// A copy of the pixmap with tight rows, at least 1x1 (transparent when empty
+// or short, never read past its end).
+TPixmap TightCopy(const TPixmap& src) {
+  TPixmap p = MakePixmap(std::max(src.width, 1), std::max(src.height, 1));
+  if (src.width <= 0 || src.height <= 0 ||
+      src.pixels.size() < static_cast<size_t>(src.pitch) * (src.height - 1) + src.width * 4)
+    return p;
+  for (int y = 0; y < src.height; ++y) std::memcpy(p.Row(y), src.Row(y), p.pitch);
+  return p;
+}
+
+bool MakeLineQuad(float x1, float y1, float x2, float y2, float width, TQuad& q) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 0)) return false;
+  const float half = std::max(width, 1.0f) * 0.5f;
+  const float nx = -dy / len * half, ny = dx / len * half;  // normal, half a width long
+  q.x[0] = x1 + nx, q.y[0] = y1 + ny;
+  q.x[1] = x2 + nx, q.y[1] = y2 + ny;
+  q.x[2] = x2 - nx, q.y[2] = y2 - ny;
+  q.x[3] = x1 - nx, q.y[3] = y1 - ny;
+  return true;
+}
+
+// ---- The driver ------------------------------------------------------------------
+class SDLRendererDriver final : public TRenderDriver {
+ public:
+  ~SDLRendererDriver() override { Close(); }
+  const char* Name() const override { return "DirectX 9"; }
+
+  bool Open(const TDisplayRequest& request) override;
+  void Close() override;
+  bool IsOpen() const override { return renderer_ != nullptr; }
+  SDL_Window* Window() const override { return window_; }
+
+  std::unique_ptr<TTexture> CreateTexture(const TPixmap& pixmap, int flags) override;
+  void UpdateTexture(TTexture& texture, const TPixmap& pixmap) override;
+
+  void SetViewport(int x, int y, int w, int h) override;
+  void Cls(uint8_t r, uint8_t g, uint8_t b) override;
+  void DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int blend) override;
+  void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
+                int blend) override;
+  TPixmap Grab(int x, int y, int w, int h) override;
+  void Present(bool vsync) override;
+
+  // Called by a texture of this opening as it dies.
+  void ReleaseTexture(SDL_Texture* texture);
+  // Name of the SDL back end in use ("opengl", "software", ...), for logs and tests.
+  const char* BackendName() const { return backend_name_; }
+
+ private:
+  bool Ours(const SDLTexture& t) const {
+    return life_ && !t.life.owner_before(life_) && !life_.owner_before(t.life);
+  }
+  void Flush();
+  SDL_Texture* MakeSDLTexture(const TPixmap& tight, int flags);
+  SDL_Texture* MaskCopy(SDLTexture& tex, int color_alpha);
+  void PickBlendModes();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::shared_ptr<RendererLife> life_;
+  const char* backend_name_ = "";
+  int width_ = 0, height_ = 0;  // display pixels
+  int vsync_ = -1;              // what the renderer was last told (-1 unknown)
+  SDL_BlendMode modes_[6] = {};  // by blend mode 1..5 (index 0 unused)
+
+  // Pending batch: quads sharing one texture (null = untextured) and SDL blend mode.
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;  // fixed pattern, two triangles per quad
+  SDL_Texture* batch_texture_ = nullptr;
+  SDL_BlendMode batch_mode_ = SDL_BLENDMODE_NONE;
+  uint64_t stale_draws_ = 0;  // quads skipped: texture of another opening
+};
+
+SDLTexture::~SDLTexture() {
+  if (auto l = life.lock(); l && l->driver) {
+    l->driver->ReleaseTexture(texture);
+    l->driver->ReleaseTexture(mask_texture);
+  }
+}
+
+void SDLRendererDriver::PickBlendModes() {
+  // The composed modes match the OpenGL driver's factors on every channel.
+  const SDL_BlendMode alpha = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  const SDL_BlendMode additive = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+  const SDL_BlendMode multiply = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_DST_ALPHA, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD);
+  auto pick = [this](SDL_BlendMode composed, SDL_BlendMode standard) {
+    return SDL_SetRenderDrawBlendMode(renderer_, composed) == 0 ? composed : standard;
+  };
+  modes_[kBlendMask] = pick(alpha, SDL_BLENDMODE_BLEND);  // draws the thresholded copy
+  modes_[kBlendSolid] = SDL_BLENDMODE_NONE;
+  modes_[kBlendAlpha] = pick(alpha, SDL_BLENDMODE_BLEND);
+  modes_[kBlendAdditive] = pick(additive, SDL_BLENDMODE_ADD);
+  modes_[kBlendMultiply] = pick(multiply, SDL_BLENDMODE_MOD);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+}
+
+bool SDLRendererDriver::Open(const TDisplayRequest& request) {
+  Close();
+  if (request.offscreen || request.width <= 0 || request.height <= 0) return false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  window_ = CreateDisplayWindow(request, 0);
+  if (!window_) return false;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    std::fprintf(stderr, "SDL renderer driver: no renderer: %s\n", SDL_GetError());
+    Close();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name) backend_name_ = info.name;
+  width_ = request.width;
+  height_ = request.height;
+  life_ = std::make_shared<RendererLife>();
+  life_->driver = this;
+  PickBlendModes();
+  vsync_ = -1;
+  batch_texture_ = nullptr;
+  vertices_.clear();
+  vertices_.reserve(static_cast<size_t>(kMaxBatchQuads) * 4);
+  if (indices_.empty()) {
+    indices_.resize(static_cast<size_t>(kMaxBatchQuads) * 6);
+    for (int q = 0; q < kMaxBatchQuads; ++q) {
+      int* d = &indices_[static_cast<size_t>(q) * 6];
+      const int b = q * 4;
+      d[0] = b, d[1] = b + 1, d[2] = b + 2, d[3] = b, d[4] = b + 2, d[5] = b + 3;
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  return true;
+}
+
+void SDLRendererDriver::Close() {
+  if (life_) life_->driver = nullptr;  // textures of this opening become inert
+  life_.reset();
+  vertices_.clear();
+  batch_texture_ = nullptr;
+  if (renderer_) SDL_DestroyRenderer(renderer_);  // frees every texture it made
+  renderer_ = nullptr;
+  DestroyDisplayWindow(window_);
+  window_ = nullptr;
+  backend_name_ = "";
+  width_ = height_ = 0;
+}
+
+void SDLRendererDriver::ReleaseTexture(SDL_Texture* texture) {
+  if (!texture || !renderer_) return;
+  if (batch_texture_ == texture) Flush();
+  SDL_DestroyTexture(texture);
+}
+
+// ---- Textures --------------------------------------------------------------------
+SDL_Texture* SDLRendererDriver::MakeSDLTexture(const TPixmap& tight, int flags) {
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                     SDL_TEXTUREACCESS_STATIC, tight.width, tight.height);
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, tight.pixels.data(), tight.pitch);
+  SDL_SetTextureScaleMode(t, (flags & kImageFiltered) ? SDL_ScaleModeLinear
+                                                      : SDL_ScaleModeNearest);
+  return t;
+}
+
+std::unique_ptr<TTexture> SDLRendererDriver::CreateTexture(const TPixmap& pixmap, int flags) {
+  if (!renderer_) return nullptr;
+  auto tex = std::make_unique<SDLTexture>();
+  tex->width = pixmap.width;
+  tex->height = pixmap.height;
+  tex->flags = flags;
+  tex->life = life_;
+  tex->pixels = TightCopy(pixmap);
+  tex->texture = MakeSDLTexture(tex->pixels, flags);
+  if (!tex->texture) return nullptr;
+  return tex;
+}
+
+void SDLRendererDriver::UpdateTexture(TTexture& texture, const TPixmap& pixmap) {
+  auto* tex = dynamic_cast<SDLTexture*>(&texture);
+  if (!tex || !renderer_ || !Ours(*tex)) return;
+  if (batch_texture_ == tex->texture || batch_texture_ == tex->mask_texture) Flush();
+  TPixmap tight = TightCopy(pixmap);
+  if (tight.width == tex->pixels.width && tight.height == tex->pixels.height) {
+    SDL_UpdateTexture(tex->texture, nullptr, tight.pixels.data(), tight.pitch);
+  } else {
+    SDL_Texture* fresh = MakeSDLTexture(tight, tex->flags);
+    if (!fresh) return;
+    SDL_DestroyTexture(tex->texture);
+    tex->texture = fresh;
+  }
+  if (tex->mask_texture) SDL_DestroyTexture(tex->mask_texture);
+  tex->mask_texture = nullptr;
+  tex->mask_alpha = -1;
+  tex->pixels = std::move(tight);
+  tex->width = pixmap.width;
+  tex->height = pixmap.height;
+}
+
+SDL_Texture* SDLRendererDriver::MaskCopy(SDLTexture& tex, int color_alpha) {
+  if (tex.mask_texture && tex.mask_alpha == color_alpha) return tex.mask_texture;
+  if (tex.mask_texture) {
+    if (batch_texture_ == tex.mask_texture) Flush();
+    SDL_DestroyTexture(tex.mask_texture);
+  }
+  TPixmap copy = tex.pixels;
+  for (size_t i = 3; i < copy.pixels.size(); i += 4)
+    copy.pixels[i] = PassesMask(copy.pixels[i], color_alpha) ? 255 : 0;
+  tex.mask_texture = MakeSDLTexture(copy, tex.flags);
+  tex.mask_alpha = tex.mask_texture ? color_alpha : -1;
+  return tex.mask_texture;
+}
+
+// ---- Drawing ---------------------------------------------------------------------
+void SDLRendererDriver::Flush() {
+  if (vertices_.empty() || !renderer_) {
+    vertices_.clear();
+    return;
+  }
+  if (batch_texture_) SDL_SetTextureBlendMode(batch_texture_, batch_mode_);
+  else SDL_SetRenderDrawBlendMode(renderer_, batch_mode_);
+  const int quads = static_cast<int>(vertices_.size() / 4);
+  SDL_RenderGeometry(renderer_, batch_texture_, vertices_.data(),
+                     static_cast<int>(vertices_.size()), indices_.data(), quads * 6);
+  vertices_.clear();
+}
+
+void SDLRendererDriver::SetViewport(int x, int y, int w, int h) {
+  if (!renderer_) return;
+  Flush();
+  if (x <= 0 && y <= 0 && x + w >= width_ && y + h >= height_) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  } else {
+    const SDL_Rect r{x, y, std::max(w, 0), std::max(h, 0)};
+    SDL_RenderSetClipRect(renderer_, &r);
+  }
+}
+
+void SDLRendererDriver::Cls(uint8_t r, uint8_t g, uint8_t b) {
+  if (!renderer_) return;
+  Flush();
+  SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
+  SDL_RenderClear(renderer_);  // the whole target, clip rectangle or not
+}
+
+void SDLRendererDriver::DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int blend) {
+  if (!renderer_) return;
+  if (blend < kBlendMask || blend > kBlendMultiply) blend = kBlendSolid;
+  uint8_t a = AlphaByte(color.a);
+  SDL_Texture* t = nullptr;
+  SDL_BlendMode mode = modes_[blend];
+  if (texture) {
+    auto* tex = dynamic_cast<SDLTexture*>(texture);
+    if (!tex || !Ours(*tex)) {
+      ++stale_draws_;
+      return;
+    }
+    t = tex->texture;
+    if (blend == kBlendMask) {
+      if (!PassesMask(255, a)) return;  // no texel can pass
+      t = MaskCopy(*tex, a);
+      if (!t) return;
+      a = 255;  // the copy's alpha already decides
+    }
+  } else if (blend == kBlendMask) {
+    if (!PassesMask(255, a)) return;
+    mode = SDL_BLENDMODE_NONE;
+  }
+  if (t != batch_texture_ || mode != batch_mode_ ||
+      vertices_.size() >= static_cast<size_t>(kMaxBatchQuads) * 4) {
+    Flush();
+    batch_texture_ = t;
+    batch_mode_ = mode;
+  }
+  const float us[4] = {quad.u0, quad.u1, quad.u1, quad.u0};
+  const float vs[4] = {quad.v0, quad.v0, quad.v1, quad.v1};
+  for (int i = 0; i < 4; ++i) {
+    SDL_Vertex v;
+    v.position = SDL_FPoint{quad.x[i], quad.y[i]};
+    v.color = SDL_Color{color.r, color.g, color.b, a};
+    v.tex_coord = SDL_FPoint{us[i], vs[i]};
+    vertices_.push_back(v);
+  }
+}
+
+void SDLRendererDriver::DrawLine(float x1, float y1, float x2, float y2, float width,
+                                 TColor color, int blend) {
+  TQuad q;
+  if (!MakeLineQuad(x1, y1, x2, y2, width, q)) return;
+  DrawQuad(q, nullptr, color, blend);
+}
+
+TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
+  int ow = width_, oh = height_;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + std::max(w, 0), ow), y1 = std::min(y + std::max(h, 0), oh);
+  if (!renderer_ || x1 <= x0 || y1 <= y0) return MakePixmap(0, 0);
+  Flush();
+  TPixmap out = MakePixmap(x1 - x0, y1 - y0);
+  const SDL_Rect r{x0, y0, out.width, out.height};
+  if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), out.pitch) !=
+      0)
+    return MakePixmap(0, 0);
+  for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;  // opaque back buffer
+  return out;
+}
+
+void SDLRendererDriver::Present(bool vsync) {
+  if (!renderer_) return;
+  Flush();
+  if (static_cast<int>(vsync) != vsync_) {
+    SDL_RenderSetVSync(renderer_, vsync ? 1 : 0);
+    vsync_ = vsync ? 1 : 0;
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace
+
+std::unique_ptr<TRenderDriver> MakeSDLRendererDriver() {
+  return std::make_unique<SDLRendererDriver>();
+}
+
+}  // namespace media
