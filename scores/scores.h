@@ -1,0 +1,33 @@
+// Scores: the record of one finished game. Kept small here: the fields, the
+// newest-first comparison and the separator the record text uses.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace scores {
+
+// Between the eight head fields and the thirty statistics of a record text.
+// "\xA4" is the Latin-1 currency sign.
+constexpr const char* BestSeparator = "=)^_\xA4!K31pR8$";
+
+struct Scores {
+  int64_t Score = 0;
+  int64_t Timestamp = 0;            // when the game ended (date-stamp encoding)
+  int32_t Badges = 0;               // bit n-1 set: badge n earned
+  std::string Name;
+  std::array<int32_t, 31> Best{};  // game statistics; entries 1-30 used
+  int32_t Level = 0;
+  int32_t GameMode = 0;             // negative: a record from the score server
+  int32_t GameFlags = 0;
+  int32_t Quit = 0;                 // 1: abandoned from the pause menu
+
+  // Negative when this record is newer than other: ascending sorts put the
+  // newest first. The sign of the full 64-bit difference, so far-apart times
+  // never misorder.
+  int Compare(const Scores& other) const {
+    return (other.Timestamp > Timestamp) - (other.Timestamp < Timestamp);
+  }
+};
+
+}  // namespace scores
