@@ -1,0 +1,144 @@
+// The frame service: pacing on the virtual clock, comments, key handling by
+// frame parity, the mouse latch, the settings toggle and the close request.
+#include <gtest/gtest.h>
+
+#include "engine/display.h"
+#include "engine/frame.h"
+#include "engine/settings.h"
+#include "media/clock.h"
+#include "media/input.h"
+#include "support/harness.h"
+#include "ui/draw.h"
+
+using engine::EndFrame;
+using engine::Frame;
+namespace hl = media::headless;
+
+namespace {
+
+class FrameService : public harness::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    harness::OpenDisplay(800, 600, 1280, 960);
+    engine::Display = engine::DisplayState{};
+    engine::ResetFrameService();
+    engine::ResetSettings();
+    Frame.ShowDebug = 0;
+    Frame.LastFrameMillis = media::Millisecs();
+  }
+  // A white screen, then the frame's end.
+  int WhiteFrame() {
+    ui::BeginDrawFrame(1);
+    ui::ResetDrawState();
+    media::DrawRect(0, 0, 1280, 960);
+    return EndFrame(60, 1, 0);
+  }
+};
+
+TEST_F(FrameService, PacesFramesAtFifteenVirtualMilliseconds) {
+  std::vector<int> lengths;
+  int last = media::Millisecs();
+  for (int i = 0; i < 5; ++i) {
+    EndFrame(60, 1, 0);
+    lengths.push_back(media::Millisecs() - last);
+    last = media::Millisecs();
+  }
+  EXPECT_EQ(lengths, (std::vector<int>{15, 15, 15, 15, 15}));
+  EXPECT_EQ(Frame.FrameMillis, 15);
+  EXPECT_GT(Frame.FPS, 0);
+
+  // A frame whose own work overran still sleeps once before it ends.
+  hl::AdvanceClock(40);
+  const int before = media::Millisecs();
+  EndFrame(60, 1, 0);
+  EXPECT_EQ(media::Millisecs() - before, 1);
+}
+
+TEST_F(FrameService, CommentsAreYellowThenBlackAndLeaveAfter180Frames) {
+  engine::PostComment("Saved Screenshot", 0);
+  // The comment's box starts at the left edge, 16 units above the bottom.
+  auto box_pixel = [] { return hl::Screen().Pixel(2, 600 - 8) & 0xFFFFFF; };
+  WhiteFrame();
+  EXPECT_EQ(box_pixel(), 0xFFFF4Cu) << std::hex << box_pixel();  // yellow at 0.7 over white
+  for (int i = 2; i <= 59; ++i) WhiteFrame();
+  EXPECT_EQ(box_pixel(), 0xFFFF4Cu);
+  WhiteFrame();  // tick 60
+  EXPECT_EQ(box_pixel(), 0x4C4C4Cu);  // black at 0.7 over white
+  for (int i = 61; i < 180; ++i) WhiteFrame();
+  EXPECT_EQ(Frame.CommentList.Count(), 1);
+  WhiteFrame();
+  EXPECT_EQ(Frame.CommentList.Count(), 0);
+}
+
+TEST_F(FrameService, NewerCommentsStackAboveOlderOnes) {
+  engine::PostComment("older", 0);
+  engine::PostComment("newer", 0);
+  WhiteFrame();
+  const media::TPixmap s = hl::Screen();
+  // 14 virtual units up is 8.75 display rows: the newer box covers row 600-8-9.
+  EXPECT_EQ(s.Pixel(2, 600 - 8) & 0xFFFFFF, 0xFFFF4Cu);
+  EXPECT_EQ(s.Pixel(2, 600 - 8 - 9) & 0xFFFFFF, 0xFFFF4Cu);
+}
+
+TEST_F(FrameService, ScreenshotKeyWaitsForAShownFrameInSlowSystemMode) {
+  engine::Settings[engine::ESS] = 1;
+  Frame.FrameParity = 1;
+  hl::TapKey(122);
+  EndFrame(60, 1, 0);  // parity 1: F11 stays counted
+  EXPECT_EQ(Frame.FrameParity, 0);
+  EXPECT_EQ(media::KeyHitCount(122), 1);
+  hl::TapKey(122);
+  EndFrame(60, 1, 0);  // parity 0: taken
+  EXPECT_EQ(media::KeyHitCount(122), 0);
+}
+
+TEST_F(FrameService, EscapePausesOnlyWhileAGameRuns) {
+  hl::PressKey(27);
+  Frame.PauseState = 0;
+  EXPECT_EQ(EndFrame(60, 1, 0), 0);
+  // In a game: the pause menu runs until Escape is let go, and its time is
+  // added to the game's start so play time leaves it out.
+  Frame.PauseState = 1;
+  Frame.PlayStartMillis = 1000;
+  hl::At(media::Millisecs() + 100, [] { hl::ReleaseKey(27); });
+  EXPECT_EQ(EndFrame(60, 1, 0), 1);
+  EXPECT_EQ(Frame.PauseState, 1);
+  EXPECT_GE(Frame.PlayStartMillis, 1100);
+}
+
+TEST_F(FrameService, TabTogglesTheSettingsPanelAndF12TheOverlay) {
+  hl::TapKey(9);
+  EndFrame(60, 1, 0);
+  EXPECT_EQ(Frame.SettingsOpen, 1);
+  hl::TapKey(9);
+  hl::TapKey(123);
+  EndFrame(60, 1, 0);
+  EXPECT_EQ(Frame.SettingsOpen, 0);
+  EXPECT_EQ(Frame.ShowDebug, 1);
+}
+
+TEST_F(FrameService, LatchesTheMouseOncePerFrame) {
+  hl::MoveMouseTo(640.6f, 480.9f);
+  hl::PressMouse(1);
+  hl::ReleaseMouse(1);
+  EndFrame(60, 1, 0);
+  EXPECT_EQ(std::make_pair(Frame.MouseX, Frame.MouseY), std::make_pair(640, 480));
+  EXPECT_EQ(Frame.MouseClick1, 1);
+  hl::MoveMouseTo(10, 20);
+  EndFrame(60, 1, 0);
+  EXPECT_EQ(std::make_pair(Frame.OldMouseX, Frame.OldMouseY), std::make_pair(640, 480));
+  EXPECT_EQ(Frame.MouseClick1, 0);
+}
+
+TEST_F(FrameService, AltF4AndTheWindowCloseButtonEndTheProgram) {
+  hl::PressKey(164);
+  hl::PressKey(115);
+  EXPECT_TRUE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
+  hl::ResetScript();
+  hl::RequestClose();
+  EXPECT_TRUE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
+  EXPECT_FALSE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
+}
+
+}  // namespace
