@@ -73,17 +73,28 @@ TPixmap TightCopy(const TPixmap& src) {
   return p;
 }
 
-bool MakeLineQuad(float x1, float y1, float x2, float y2, float width, TQuad& q) {
-  const float dx = x2 - x1, dy = y2 - y1;
+// A line as a quad, the same band the software rasterizer draws: integer
+// coordinates name pixel centres, the band is `width` display pixels wide
+// (at least one) with square ends reaching half a width past both points.
+TQuad MakeLineQuad(float x1, float y1, float x2, float y2, float width) {
+  if (!(width > 0.0f)) width = 1.0f;
+  const float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
+  float dx = bx - ax, dy = by - ay;
   const float len = std::sqrt(dx * dx + dy * dy);
-  if (!(len > 0)) return false;
-  const float half = std::max(width, 1.0f) * 0.5f;
-  const float nx = -dy / len * half, ny = dx / len * half;  // normal, half a width long
-  q.x[0] = x1 + nx, q.y[0] = y1 + ny;
-  q.x[1] = x2 + nx, q.y[1] = y2 + ny;
-  q.x[2] = x2 - nx, q.y[2] = y2 - ny;
-  q.x[3] = x1 - nx, q.y[3] = y1 - ny;
-  return true;
+  const float half = width * 0.5f;
+  if (len > 0.0f) {
+    dx = dx / len * half;
+    dy = dy / len * half;
+  } else {  // a point: a square of the width
+    dx = half;
+    dy = 0.0f;
+  }
+  TQuad q;
+  q.x[0] = ax - dx - dy, q.y[0] = ay - dy + dx;
+  q.x[1] = bx + dx - dy, q.y[1] = by + dy + dx;
+  q.x[2] = bx + dx + dy, q.y[2] = by + dy - dx;
+  q.x[3] = ax - dx + dy, q.y[3] = ay - dy - dx;
+  return q;
 }
 
 // ---- The driver ------------------------------------------------------------------
@@ -355,9 +366,7 @@ void SDLRendererDriver::DrawQuad(const TQuad& quad, TTexture* texture, TColor co
 
 void SDLRendererDriver::DrawLine(float x1, float y1, float x2, float y2, float width,
                                  TColor color, int blend) {
-  TQuad q;
-  if (!MakeLineQuad(x1, y1, x2, y2, width, q)) return;
-  DrawQuad(q, nullptr, color, blend);
+  DrawQuad(MakeLineQuad(x1, y1, x2, y2, width), nullptr, color, blend);
 }
 
 TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
@@ -368,6 +377,7 @@ TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
   if (!renderer_ || x1 <= x0 || y1 <= y0) return MakePixmap(0, 0);
   Flush();
   TPixmap out = MakePixmap(x1 - x0, y1 - y0);
+  out.has_alpha = false;  // the screen is opaque
   const SDL_Rect r{x0, y0, out.width, out.height};
   if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), out.pitch) !=
       0)
