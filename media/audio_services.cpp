@@ -1,9 +1,204 @@
-// Audio services start-up. The audio back ends hook in here.
+// Audio services: the list of back ends, choosing one, loading sounds, and the
+// capture mixer that stands in for the device under the headless back end.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "media/audio_internal.h"
+#include "media/clock.h"
+#include "media/files.h"
 #include "media/internal.h"
+#include "media/platform.h"
 
-namespace media::internal {
+namespace media {
 
-void InitAudioServices(Backend) {}
-void ShutdownAudioServices() {}
+namespace {
 
-}  // namespace media::internal
+constexpr size_t kMaxDriverNames = 100;
+
+// What a listed name starts.
+struct DriverEntry {
+  Str name;
+  bool openal = false;
+  Str target;  // SDL driver ("" = SDL's choice) or OpenAL device ("" = default)
+};
+
+struct AudioState {
+  bool initialised = false;
+  Backend backend = Backend::Headless;
+  bool listed = false;
+  std::vector<DriverEntry> entries;  // built once per start of the services
+  std::unique_ptr<TAudioDriver> current;
+  std::vector<capture::Release> releases;
+};
+AudioState g_audio;
+
+// SDL's driver names as a player knows them; the rest are shown as SDL has them.
+Str PrettySdlName(const Str& sdl) {
+  static const char* const kNames[][2] = {{"pulseaudio", "PulseAudio"}, {"pipewire", "PipeWire"},
+                                          {"alsa", "ALSA"},             {"jack", "JACK"},
+                                          {"dsp", "OSS"},               {"sndio", "sndio"},
+                                          {"nas", "NAS"},               {"esd", "ESD"},
+                                          {"arts", "aRts"}};
+  for (auto& n : kNames)
+    if (sdl == n[0]) return n[1];
+  return sdl;
+}
+
+void AddEntry(const DriverEntry& e) {
+  if (g_audio.entries.size() >= kMaxDriverNames) return;
+  for (auto& have : g_audio.entries)
+    if (Upper(have.name) == Upper(e.name)) return;  // names must be told apart
+  g_audio.entries.push_back(e);
+}
+
+void BuildList() {
+  if (g_audio.listed) return;
+  g_audio.listed = true;
+  g_audio.entries.clear();
+  AddEntry({"FreeMixer", false, ""});
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    const Str sdl = SDL_GetAudioDriver(i);
+    // "disk" writes a file and "dummy" is silence: not choices for a player.
+    if (sdl == "disk" || sdl == "dummy") continue;
+    AddEntry({"FreeMixer " + PrettySdlName(sdl), false, sdl});
+  }
+  if (audio_internal::OpenALLoad()) {
+    AddEntry({"OpenAL", true, ""});
+    AddEntry({"OpenAL Default", true, ""});
+    for (const Str& dev : audio_internal::OpenALDeviceNames()) AddEntry({"OpenAL " + dev, true, dev});
+  }
+}
+
+const DriverEntry* FindEntry(const Str& name) {
+  BuildList();
+  const Str want = Upper(name);
+  for (auto& e : g_audio.entries)
+    if (Upper(e.name) == want) return &e;
+  return nullptr;
+}
+
+std::unique_ptr<TAudioDriver> Start(const DriverEntry& e) {
+  if (e.openal) return audio_internal::StartOpenAL(e.name, e.target);
+  // Headless: no device is touched; the mixer fills the capture buffer.
+  if (g_audio.backend == Backend::Headless) return audio_internal::StartCaptureMixer(e.name);
+  return audio_internal::StartDeviceMixer(e.name, e.target);
+}
+
+}  // namespace
+
+// ---- Sounds ------------------------------------------------------------------
+
+ChannelPtr TSound::Cue(ChannelPtr channel) {
+  if (!channel) channel = AllocChannel();
+  if (channel) channel->Place(*this, true);
+  return channel;
+}
+
+ChannelPtr TSound::Play(ChannelPtr channel) {
+  if (!channel) channel = AllocChannel();
+  if (channel) channel->Place(*this, false);
+  return channel;
+}
+
+SoundPtr TAudioDriver::LoadSound(const Str& path, int flags) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes)) return nullptr;
+  auto pcm = std::make_shared<PcmData>();
+  if (!DecodeSound(bytes, *pcm)) return nullptr;
+  pcm->loop = (flags & kSoundLoop) != 0;
+  FinishPcm(*pcm);
+  return std::make_shared<TSound>(std::move(pcm), path);
+}
+
+// ---- Back ends -----------------------------------------------------------------
+
+std::vector<Str> AudioDriverNames() {
+  BuildList();
+  std::vector<Str> names;
+  for (auto& e : g_audio.entries) names.push_back(e.name);
+  return names;
+}
+
+int AudioDriverExists(const Str& name) { return FindEntry(name) ? 1 : 0; }
+
+int SetAudioDriver(const Str& name) {
+  const DriverEntry* e = FindEntry(name);
+  if (!e || !g_audio.initialised) return 0;
+  // SDL runs one audio driver at a time: the old back end closes first and is
+  // started again when the new one fails.
+  Str previous = g_audio.current ? g_audio.current->Name() : Str();
+  g_audio.current.reset();
+  g_audio.current = Start(*e);
+  if (g_audio.current) return 1;
+  if (const DriverEntry* old = previous.empty() ? nullptr : FindEntry(previous))
+    g_audio.current = Start(*old);
+  return 0;
+}
+
+TAudioDriver* CurrentAudioDriver() {
+  if (g_audio.current || !g_audio.initialised) return g_audio.current.get();
+  if (g_audio.backend == Backend::Headless) {
+    g_audio.current = audio_internal::StartCaptureMixer("FreeMixer");
+  } else {
+    g_audio.current = audio_internal::StartDeviceMixer("FreeMixer", "");
+    // No device at all: mix in real time into nothing, so channels still end.
+    if (!g_audio.current) g_audio.current = audio_internal::StartDeviceMixer("FreeMixer", "dummy");
+    if (!g_audio.current) g_audio.current = audio_internal::StartCaptureMixer("FreeMixer");
+  }
+  return g_audio.current.get();
+}
+
+int OpenALPresent() { return audio_internal::OpenALLoad() ? 1 : 0; }
+
+SoundPtr LoadSound(const Str& path, int flags) {
+  TAudioDriver* d = CurrentAudioDriver();
+  return d ? d->LoadSound(path, flags) : nullptr;
+}
+
+ChannelPtr AllocChannel() {
+  TAudioDriver* d = CurrentAudioDriver();
+  return d ? d->AllocChannel() : nullptr;
+}
+
+int AudioBufferFrames() { return audio_internal::DeviceBufferFrames(g_audio.current.get()); }
+int AudioOutputRate() { return audio_internal::DeviceRate(g_audio.current.get()); }
+
+// ---- Capture -------------------------------------------------------------------
+
+namespace capture {
+
+std::vector<float> Mix(int frames) {
+  std::vector<float> out(static_cast<size_t>(frames > 0 ? frames : 0) * 2, 0.0f);
+  if (frames > 0) audio_internal::MixCapture(CurrentAudioDriver(), out.data(), frames);
+  return out;
+}
+
+const std::vector<Release>& Releases() { return g_audio.releases; }
+void ClearReleases() { g_audio.releases.clear(); }
+int ActiveVoices() { return audio_internal::CaptureActiveVoices(CurrentAudioDriver()); }
+
+}  // namespace capture
+
+void audio_internal::LogRelease(const Str& sound, float volume, float pan, float rate) {
+  g_audio.releases.push_back({Millisecs(), sound, volume, pan, rate});
+}
+
+// ---- Start-up --------------------------------------------------------------------
+
+void internal::InitAudioServices(Backend backend) {
+  g_audio.backend = backend;
+  g_audio.initialised = true;
+  g_audio.listed = false;
+  // Headless runs never reach a sound device, OpenAL's included.
+  if (backend == Backend::Headless) setenv("ALSOFT_DRIVERS", "null", 0);
+}
+
+void internal::ShutdownAudioServices() {
+  g_audio.current.reset();
+  g_audio.initialised = false;
+  g_audio.releases.clear();
+}
+
+}  // namespace media
