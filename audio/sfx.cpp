@@ -1,8 +1,65 @@
-// Numbered sound effects.
+// Numbered sound effects: a fixed ring of channel slots, so a new effect
+// never cuts off one of the last 235 started.
 #include "audio/sfx.h"
+
+#include "engine/settings.h"
 
 namespace audio {
 
-void PlaySfx(int, double, double, double) {}
+std::array<media::SoundPtr, kSfxCount> SfxTable;
+std::array<media::ChannelPtr, kChannelSlots> Channels;
+int RingPosition = kRingFirst;
+
+namespace {
+// A value that is not at least lo becomes lo (NaN included), then one that is
+// not at most hi becomes hi.
+double Clamp(double v, double lo, double hi) {
+  if (!(v >= lo)) v = lo;
+  if (!(v <= hi)) v = hi;
+  return v;
+}
+}  // namespace
+
+bool LoadSfx(int n, const media::Str& path) {
+  if (n < 0 || n >= kSfxCount) return false;
+  SfxTable[n] = media::LoadSound(path, 0);
+  return SfxTable[n] != nullptr;
+}
+
+void PlaySfx(int n, double rate, double volume, double pan) {
+  using engine::Settings;
+  if (Settings[engine::Sound] <= 0) return;
+  if (n < 0 || n >= kSfxCount || !SfxTable[n]) return;  // outside the table: silent
+  if (++RingPosition >= kRingLast + 1) RingPosition = kRingFirst;
+  volume = Clamp(volume, 0.0, 1.0);
+  rate = Clamp(rate, 0.25, 4.0);
+  pan = Clamp(pan, -1.0, 1.0);
+  media::ChannelPtr& slot = Channels[RingPosition];
+  if (slot && slot->Playing()) {
+    slot->Stop();
+    slot.reset();
+  }
+  // A slot whose channel has finished keeps and reuses it.
+  if (!slot) slot = media::AllocChannel();
+  if (!slot) return;  // no channel: nothing is cued, nothing left paused
+  SfxTable[n]->Cue(slot);
+  const double level = Settings[engine::Master] * static_cast<double>(Settings[engine::Sound]) / 10000.0;
+  slot->SetVolume(static_cast<float>(level * volume));
+  slot->SetPan(static_cast<float>(pan));
+  slot->SetRate(static_cast<float>(rate));
+  slot->SetPaused(0);
+}
+
+void ClearSfx() { SfxTable.fill(nullptr); }
+
+void SetJingleChannel(media::ChannelPtr channel) { Channels[kJingleSlot] = std::move(channel); }
+
+void ResetSfx() {
+  for (auto& c : Channels)
+    if (c) c->Stop();
+  Channels.fill(nullptr);
+  SfxTable.fill(nullptr);
+  RingPosition = kRingFirst;
+}
 
 }  // namespace audio
