@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Runs every test headless: the unit and end-to-end tests of build/, and the
-# real binary under Xvfb. Expects scripts/setup.sh to have run.
+# Runs every test headless: the unit and end-to-end tests of build/, the real
+# binary and the render drivers under Xvfb, then the unit tests again built
+# with AddressSanitizer and UBSan. Expects scripts/setup.sh to have run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+jobs=$(nproc)
+
+echo "== Tests (build/)"
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+echo "== Unit tests under AddressSanitizer and UBSan (build-asan/)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHORNWICK_SANITIZE=ON \
+  -DTHORNWICK_BENCH=OFF > /dev/null
+cmake --build build-asan -j"$jobs"
+# The X display tests need no second run; the sanitizers watch the rest.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|gpu_drivers')
