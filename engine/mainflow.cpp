@@ -14,6 +14,7 @@
 #include "media/input.h"
 #include "media/platform.h"
 #include "ui/backdrop.h"
+#include "ui/controls.h"
 #include "ui/screens.h"
 
 namespace engine {
@@ -37,6 +38,7 @@ void StartUp() {
   ResetFrameService();
   Frame.LastFrameMillis = media::Millisecs();
   Display = DisplayState{};
+  ui::CalibrateJoysticks();
   ResetSettings();
 
   media::ChangeDir("Files/");

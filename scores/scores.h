@@ -3,7 +3,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "media/list.h"
 
 namespace scores {
 
@@ -29,5 +32,17 @@ struct Scores {
     return (other.Timestamp > Timestamp) - (other.Timestamp < Timestamp);
   }
 };
+
+// The local score table, kept newest first.
+extern media::ObjList<Scores> ScoreList;
+// The record of the last finished game (null before the first).
+extern std::shared_ptr<Scores> LatestScore;
+// The name proposed by the name entry and filed with the next record.
+extern std::string PlayerName;
+
+// Sorts ScoreList newest first.
+void SortScoreList();
+// Appends a record to ScoreList and restores the newest-first order.
+void AddScore(std::shared_ptr<Scores> record);
 
 }  // namespace scores

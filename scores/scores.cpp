@@ -1,0 +1,19 @@
+// The local score table in memory.
+#include "scores/scores.h"
+
+namespace scores {
+
+media::ObjList<Scores> ScoreList;
+std::shared_ptr<Scores> LatestScore;
+std::string PlayerName = "Player";
+
+void SortScoreList() {
+  ScoreList.Sort(true, [](const Scores& a, const Scores& b) { return a.Compare(b); });
+}
+
+void AddScore(std::shared_ptr<Scores> record) {
+  ScoreList.AddLast(std::move(record));
+  SortScoreList();
+}
+
+}  // namespace scores

@@ -1,0 +1,71 @@
+// Name entry.
+#include "ui/nameentry.h"
+
+#include "engine/assets.h"
+#include "engine/display.h"
+#include "engine/frame.h"
+#include "media/clock.h"
+#include "media/graphics.h"
+#include "media/input.h"
+#include "media/random.h"
+#include "scores/scores.h"
+#include "ui/backdrop.h"
+#include "ui/draw.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kBackspace = 8, kEnter = 13, kEscape = 27;
+constexpr int kCursorPeriodMs = 600;  // "_" for the first half, blank for the second
+
+bool ConfirmInputHeld() {
+  return media::KeyIsDown(kEscape) || media::MouseIsDown(1) || media::KeyIsDown(kEnter);
+}
+
+// Waits, without drawing, until nothing that confirms is held, so that an
+// input held over from play or from the confirmation does not act twice.
+void WaitForRelease() {
+  while (ConfirmInputHeld()) media::Delay(1);
+}
+
+}  // namespace
+
+media::Str EditText(const media::Str& text) {
+  media::Str result = text;
+  const int c = media::NextChar();
+  // Text is one byte per character: codes above 255 cannot be stored and
+  // would make the whole score record unreadable, so they are not taken.
+  if (c >= 32 && c <= 255) result += static_cast<char>(c);
+  if (media::KeyHitCount(kBackspace) > 0 && !result.empty()) result.pop_back();
+  return result;
+}
+
+void EnterName() {
+  media::FlushInput();
+  WaitForRelease();
+  const int vw = engine::Display.VirtualWidth, vh = engine::Display.VirtualHeight;
+  for (;;) {
+    media::Cls();
+    DrawBackdrop();
+    scores::PlayerName = EditText(scores::PlayerName);
+
+    SetDrawColour(0, 255, 0);
+    engine::UseCommonFont(6);
+    DrawTextAligned(vw / 2, vh / 2 - 100, "Enter Your Name", 1, 1);
+    engine::UseCommonFont(5);
+    const char* cursor = media::Millisecs() % kCursorPeriodMs < kCursorPeriodMs / 2 ? "_" : " ";
+    // Centred on the name alone, so the cursor does not shift it.
+    const int x = vw / 2 - media::TextWidth(scores::PlayerName) / 2;
+    DrawTextAligned(x, vh / 2, scores::PlayerName + cursor, 0, 1);
+
+    const bool confirmed =
+        media::KeyHitCount(kEnter) > 0 || media::MouseIsDown(1) || media::KeyIsDown(kEscape);
+    engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
+    if (confirmed) break;
+  }
+  media::SeedRandom(media::Millisecs());
+  WaitForRelease();
+}
+
+}  // namespace ui

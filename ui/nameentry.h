@@ -1,0 +1,17 @@
+// Name entry after a game, and the one-character-a-frame text editing step
+// shared with the login form's fields.
+#pragma once
+#include "media/mstring.h"
+
+namespace ui {
+
+// Applies one frame's typing to text: at most one typed character (codes
+// 32-255; others cannot be stored) is appended, and a Backspace hit removes
+// the last character.
+media::Str EditText(const media::Str& text);
+
+// Runs the "Enter Your Name" screen on scores::PlayerName until Enter, mouse
+// button 1 or Escape confirms it.
+void EnterName();
+
+}  // namespace ui
