@@ -1,0 +1,70 @@
+// libFuzzer target: the score server's request handler. The input is split
+// into the parts of a request; when the first byte is odd, the input field is
+// scrambled from fuzzed plain text first, so that the token checks pass and
+// the credential and record parsing behind them is reached.
+#include <sodium.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "scores/scramble.h"
+#include "server/service.h"
+#include "server/store.h"
+
+namespace {
+
+server::Service& TheService() {
+  static server::Store store;
+  static server::Service* service = [] {
+    std::string error;
+    if (!store.Open(":memory:", error)) abort();
+    server::Config cfg;
+    cfg.hashOps = crypto_pwhash_OPSLIMIT_MIN;
+    cfg.hashMemKiB = crypto_pwhash_MEMLIMIT_MIN / 1024;
+    cfg.attemptsPerAddressPerMinute = 1000000;
+    cfg.attemptsPerNamePerMinute = 1000000;
+    return new server::Service(cfg, store);
+  }();
+  return *service;
+}
+
+// Next field up to a zero byte.
+std::string Take(const uint8_t*& p, const uint8_t* end) {
+  std::string s;
+  while (p < end && *p != 0) s.push_back(static_cast<char>(*p++));
+  if (p < end) ++p;
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const bool scramble = data[0] & 1;
+  const uint8_t* p = data + 1;
+  const uint8_t* end = data + size;
+  server::Request req;
+  req.method = (data[0] & 2) ? "POST" : "GET";
+  req.path = Take(p, end);
+  req.week = Take(p, end);
+  req.input = Take(p, end);
+  req.address = Take(p, end);
+  if (scramble && !req.input.empty()) {
+    // "name|password" fields of the plain text become a real credentials token.
+    const size_t bar = req.input.find('|');
+    std::string plain = req.input;
+    if (bar != std::string::npos) {
+      const size_t bar2 = req.input.find('|', bar + 1);
+      const std::string name = req.input.substr(0, bar);
+      const std::string pw = req.input.substr(bar + 1, bar2 == std::string::npos ? std::string::npos : bar2 - bar - 1);
+      const std::string rest = bar2 == std::string::npos ? "" : req.input.substr(bar2);
+      plain = name + "|" + scores::Scramble(name + "|" + pw, scores::GameCode) + rest;
+    }
+    req.input = scores::Scramble(plain, "");
+  }
+  const server::Reply reply = TheService().Handle(req);
+  if (!reply.body) abort();
+  if (reply.body->find("$argon2") != std::string::npos) abort();  // a hash must never leave the server
+  return 0;
+}
