@@ -1,8 +1,14 @@
 // The asset generator: writes every file the game loads under the folder
-// given on the command line (build/Files).
+// given on the command line (build/Files): fonts, icons and logos into
+// "Common/", the game's sheets into "269/", and the sounds. Deterministic:
+// the same build always writes the same bytes.
+#include <chrono>
 #include <cstdio>
+#include <exception>
 #include <string>
 
+#include "tools/assetgen/assetgen.h"
+#include "tools/assetgen/canvas.h"
 #include "tools/assetgen/sounds.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +17,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1];
-  assetgen::GenerateSounds(root);
+  // An optional second argument limits the run to one family (for working
+  // on the art): fonts, icons, logos, sprites, backgrounds or sounds.
+  const std::string only = argc > 2 ? argv[2] : "";
+  auto start = std::chrono::steady_clock::now();
+  try {
+    assetgen::MakeDirs(root + "/" + assetgen::kCommonDir);
+    assetgen::MakeDirs(root + "/" + assetgen::kGameDir);
+    if (only.empty() || only == "fonts") assetgen::GenerateFonts(root);
+    if (only.empty() || only == "icons") assetgen::GenerateIcons(root);
+    if (only.empty() || only == "logos") assetgen::GenerateLogos(root);
+    if (only.empty() || only == "sprites") assetgen::GenerateGameSprites(root);
+    if (only.empty() || only == "backgrounds") assetgen::GenerateBackgrounds(root);
+    if (only.empty() || only == "sounds") assetgen::GenerateSounds(root);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "assetgen: %s\n", e.what());
+    return 1;
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("assetgen: assets written to %s in %.2f s\n", root.c_str(), secs);
   return 0;
 }
