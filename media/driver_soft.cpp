@@ -1,0 +1,697 @@
+// The software rasterizer ("DirectX 7" slot): draws quads, fills and lines
+// into a back buffer in memory, either offscreen (headless) or presented
+// through the window's SDL surface. All coverage and colour arithmetic is
+// integer, so a frame is the same, pixel for pixel, on every machine; golden
+// image tests rely on that.
+//
+// Coverage: corners are snapped to 1/256 pixel. A pixel is inside when its
+// centre is inside every edge of the (convex) quad; a centre exactly on an
+// edge belongs to the quad only for top and left edges, so quads sharing an
+// edge cover each pixel once. Rows are walked as spans whose ends come from
+// exact integer edge steppers (no division per row).
+//
+// Texturing: texel coordinates are 32.32 fixed point, stepped per pixel.
+// Colour: s = texel * colour / 255, a = texel alpha * colour alpha / 255,
+// every division by 255 rounded to nearest.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "media/render_driver.h"
+#include "media/window.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define THORNWICK_SOFT_SSE2 1
+#endif
+
+namespace media {
+namespace {
+
+constexpr int kSubBits = 8;                   // sub-pixel bits of snapped corners
+constexpr int64_t kSub = 1 << kSubBits;       // sub-pixel units per pixel
+constexpr int64_t kHalf = kSub / 2;           // a pixel centre, in sub-pixels
+constexpr float kCoordLimit = 2097152.0f;     // corners clamp to +-2^21 pixels
+constexpr int kMaxDisplaySide = 16384;        // pixels
+constexpr int64_t kMaxGradient = int64_t{1} << 46;   // 32.32 texels per pixel
+constexpr double kMaxTexCoord = 2305843009213693952.0;  // 2^61, 32.32 texels
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// round(x / 255) for x in 0..65025.
+inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
+  int64_t q = n / d;
+  if ((n % d) != 0 && n < 0) --q;
+  return q;
+}
+
+// A texture as the rasterizer wants it: 0xAARRGGBB words, rows top to bottom.
+class SoftTexture : public TTexture {
+ public:
+  std::vector<uint32_t> texels;
+};
+
+void ConvertPixmap(const TPixmap& pixmap, SoftTexture& tex) {
+  const bool valid = pixmap.width > 0 && pixmap.height > 0 && pixmap.pitch >= pixmap.width * 4 &&
+                     pixmap.pixels.size() >= static_cast<size_t>(pixmap.pitch) * pixmap.height;
+  tex.width = valid ? pixmap.width : 0;
+  tex.height = valid ? pixmap.height : 0;
+  tex.texels.assign(static_cast<size_t>(tex.width) * tex.height, 0);
+  for (int y = 0; y < tex.height; ++y) {
+    const uint8_t* s = pixmap.Row(y);
+    uint32_t* d = tex.texels.data() + static_cast<size_t>(y) * tex.width;
+    for (int x = 0; x < tex.width; ++x, s += 4)
+      d[x] = (uint32_t{s[3]} << 24) | (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
+  }
+}
+
+// ---- Blending ---------------------------------------------------------------
+// Modulation colour and alpha, 0..255 each.
+struct Modulate {
+  uint32_t r, g, b, a;
+#ifdef THORNWICK_SOFT_SSE2
+  __m128i lanes;  // 16-bit lanes b, g, r, a for two pixels
+#endif
+};
+
+// One pixel, the reference arithmetic. src and dst are 0xAARRGGBB.
+template <int Mode, bool Mod>
+inline uint32_t BlendPixel(uint32_t src, uint32_t dst, const Modulate& m) {
+  uint32_t sr = (src >> 16) & 255, sg = (src >> 8) & 255, sb = src & 255, sa = src >> 24;
+  if (Mod) {
+    sr = Div255(sr * m.r);
+    sg = Div255(sg * m.g);
+    sb = Div255(sb * m.b);
+    sa = Div255(sa * m.a);
+  }
+  const uint32_t dr = (dst >> 16) & 255, dg = (dst >> 8) & 255, db = dst & 255;
+  uint32_t r, g, b;
+  switch (Mode) {
+    case kBlendMask:
+      if (sa < 128) return dst;
+      r = sr, g = sg, b = sb;
+      break;
+    case kBlendAlpha:
+      r = Div255(sr * sa + dr * (255 - sa));
+      g = Div255(sg * sa + dg * (255 - sa));
+      b = Div255(sb * sa + db * (255 - sa));
+      break;
+    case kBlendAdditive:
+      r = std::min<uint32_t>(255, dr + Div255(sr * sa));
+      g = std::min<uint32_t>(255, dg + Div255(sg * sa));
+      b = std::min<uint32_t>(255, db + Div255(sb * sa));
+      break;
+    case kBlendMultiply:
+      r = Div255(sr * dr), g = Div255(sg * dg), b = Div255(sb * db);
+      break;
+    default:  // solid
+      r = sr, g = sg, b = sb;
+      break;
+  }
+  return kOpaque | (r << 16) | (g << 8) | b;
+}
+
+#ifdef THORNWICK_SOFT_SSE2
+inline __m128i Div255x8(__m128i x) {  // the same rounding as Div255, 8 lanes
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+inline __m128i AlphaLanes(__m128i x) {  // each pixel's alpha in all four lanes
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+// Four pixels at once; bit-identical to BlendPixel.
+template <int Mode, bool Mod>
+inline __m128i Blend4(__m128i src, __m128i dst, const Modulate& m) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i slo = _mm_unpacklo_epi8(src, zero), shi = _mm_unpackhi_epi8(src, zero);
+  if (Mod) {
+    slo = Div255x8(_mm_mullo_epi16(slo, m.lanes));
+    shi = Div255x8(_mm_mullo_epi16(shi, m.lanes));
+  }
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+  switch (Mode) {
+    case kBlendMask: {
+      const __m128i limit = _mm_set1_epi16(127);
+      const __m128i keep = _mm_packs_epi16(_mm_cmpgt_epi16(AlphaLanes(slo), limit),
+                                           _mm_cmpgt_epi16(AlphaLanes(shi), limit));
+      const __m128i s = _mm_or_si128(_mm_packus_epi16(slo, shi), opaque);
+      return _mm_or_si128(_mm_and_si128(keep, s), _mm_andnot_si128(keep, dst));
+    }
+    case kBlendAlpha: {
+      const __m128i c255 = _mm_set1_epi16(255);
+      const __m128i alo = AlphaLanes(slo), ahi = AlphaLanes(shi);
+      const __m128i dlo = _mm_unpacklo_epi8(dst, zero), dhi = _mm_unpackhi_epi8(dst, zero);
+      const __m128i olo = Div255x8(_mm_add_epi16(_mm_mullo_epi16(slo, alo),
+                                                 _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))));
+      const __m128i ohi = Div255x8(_mm_add_epi16(_mm_mullo_epi16(shi, ahi),
+                                                 _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))));
+      return _mm_or_si128(_mm_packus_epi16(olo, ohi), opaque);
+    }
+    case kBlendAdditive: {
+      const __m128i plo = Div255x8(_mm_mullo_epi16(slo, AlphaLanes(slo)));
+      const __m128i phi = Div255x8(_mm_mullo_epi16(shi, AlphaLanes(shi)));
+      return _mm_or_si128(_mm_adds_epu8(_mm_packus_epi16(plo, phi), dst), opaque);
+    }
+    case kBlendMultiply: {
+      const __m128i dlo = _mm_unpacklo_epi8(dst, zero), dhi = _mm_unpackhi_epi8(dst, zero);
+      return _mm_or_si128(_mm_packus_epi16(Div255x8(_mm_mullo_epi16(slo, dlo)),
+                                           Div255x8(_mm_mullo_epi16(shi, dhi))),
+                          opaque);
+    }
+    default:
+      return _mm_or_si128(_mm_packus_epi16(slo, shi), opaque);
+  }
+}
+#endif
+
+// ---- Samplers ---------------------------------------------------------------
+// Each hands out the source texel of successive pixels along a span.
+struct FlatSampler {  // filled shapes: a white texel, modulated by the colour
+  uint32_t Next() { return 0xFFFFFFFFu; }
+};
+
+struct NearestSampler {  // every position known to lie inside the texture
+  const uint32_t* tex;
+  int64_t pitch, tx, ty, gx, gy;
+  uint32_t Next() {
+    const uint32_t t = tex[(ty >> 32) * pitch + (tx >> 32)];
+    tx += gx;
+    ty += gy;
+    return t;
+  }
+};
+
+struct NearestClampSampler {
+  const uint32_t* tex;
+  int64_t pitch, tx, ty, gx, gy, wmax, hmax;
+  uint32_t Next() {
+    const int64_t x = std::clamp<int64_t>(tx >> 32, 0, wmax);
+    const int64_t y = std::clamp<int64_t>(ty >> 32, 0, hmax);
+    tx += gx;
+    ty += gy;
+    return tex[y * pitch + x];
+  }
+};
+
+// Mixes two 0xAARRGGBB words: a * (256 - f) + b * f, f in 0..255, rounded.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+  const uint32_t nf = 256 - f;
+  const uint32_t rb = (((a & 0xFF00FFu) * nf + (b & 0xFF00FFu) * f + 0x800080u) >> 8) & 0xFF00FFu;
+  const uint32_t ag =
+      (((a >> 8) & 0xFF00FFu) * nf + ((b >> 8) & 0xFF00FFu) * f + 0x800080u) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+struct BilinearSampler {  // clamped at the edges
+  const uint32_t* tex;
+  int64_t pitch, tx, ty, gx, gy, wmax, hmax;
+  uint32_t Next() {
+    const int64_t sx = tx - (int64_t{1} << 31), sy = ty - (int64_t{1} << 31);  // texel centres
+    tx += gx;
+    ty += gy;
+    const int64_t x0 = sx >> 32, y0 = sy >> 32;
+    const uint32_t fx = static_cast<uint32_t>(sx >> 24) & 255;
+    const uint32_t fy = static_cast<uint32_t>(sy >> 24) & 255;
+    const int64_t xa = std::clamp<int64_t>(x0, 0, wmax), xb = std::clamp<int64_t>(x0 + 1, 0, wmax);
+    const int64_t ya = std::clamp<int64_t>(y0, 0, hmax), yb = std::clamp<int64_t>(y0 + 1, 0, hmax);
+    const uint32_t* ra = tex + ya * pitch;
+    const uint32_t* rb = tex + yb * pitch;
+    return Lerp(Lerp(ra[xa], ra[xb], fx), Lerp(rb[xa], rb[xb], fx), fy);
+  }
+};
+
+// Draws n pixels of one span.
+template <int Mode, bool Mod, class Sampler>
+void RunSpan(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
+  int k = 0;
+#ifdef THORNWICK_SOFT_SSE2
+  for (; k + 4 <= n; k += 4) {
+    const uint32_t t0 = s.Next(), t1 = s.Next(), t2 = s.Next(), t3 = s.Next();
+    const __m128i src = _mm_set_epi32(static_cast<int>(t3), static_cast<int>(t2),
+                                      static_cast<int>(t1), static_cast<int>(t0));
+    __m128i* p = reinterpret_cast<__m128i*>(dst + k);
+    _mm_storeu_si128(p, Blend4<Mode, Mod>(src, _mm_loadu_si128(p), m));
+  }
+  if (k < n) {  // the last one to three pixels through the same four-wide code
+    alignas(16) uint32_t sb[4] = {0, 0, 0, 0}, db[4] = {0, 0, 0, 0};
+    const int rest = n - k;
+    for (int i = 0; i < rest; ++i) sb[i] = s.Next(), db[i] = dst[k + i];
+    const __m128i out = Blend4<Mode, Mod>(_mm_load_si128(reinterpret_cast<const __m128i*>(sb)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(db)), m);
+    _mm_store_si128(reinterpret_cast<__m128i*>(db), out);
+    for (int i = 0; i < rest; ++i) dst[k + i] = db[i];
+  }
+#else
+  for (; k < n; ++k) dst[k] = BlendPixel<Mode, Mod>(s.Next(), dst[k], m);
+#endif
+}
+
+// ---- Quad set-up ------------------------------------------------------------
+// One edge as a stepper of floor(N / M): N changes by a fixed step per row,
+// the quotient and remainder are carried, so rows need no division.
+struct EdgeStepper {
+  int64_t q, r, m, qs, rs;
+  void Init(int64_t n, int64_t step, int64_t denom) {
+    m = denom;
+    q = FloorDiv(n, m);
+    r = n - q * m;
+    qs = FloorDiv(step, m);
+    rs = step - qs * m;
+  }
+  void Step() {
+    q += qs;
+    r += rs;
+    if (r >= m) {
+      ++q;
+      r -= m;
+    }
+  }
+};
+
+struct Rect {
+  int x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
+};
+
+// The rows and spans a convex quad covers, clipped to a rectangle.
+class QuadCoverage {
+ public:
+  // Corners in sub-pixels. False when the quad covers nothing.
+  bool Setup(const int64_t (&x)[4], const int64_t (&y)[4], const Rect& clip) {
+    int64_t area2 = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int n = (k + 1) & 3;
+      area2 += x[k] * y[n] - x[n] * y[k];
+    }
+    if (area2 == 0) return false;
+    // Walk the corners so that the inside is on the positive side of
+    // E(P) = (Px - Xa) * dy - (Py - Ya) * dx for every edge a -> b.
+    int order[4] = {0, 1, 2, 3};
+    if (area2 > 0) order[1] = 3, order[3] = 1;
+
+    int64_t min_y = y[0], max_y = y[0], min_x = x[0], max_x = x[0];
+    for (int k = 1; k < 4; ++k) {
+      min_y = std::min(min_y, y[k]), max_y = std::max(max_y, y[k]);
+      min_x = std::min(min_x, x[k]), max_x = std::max(max_x, x[k]);
+    }
+    // Rows whose centre lies within the corners' vertical extent.
+    row0_ = static_cast<int>(std::max<int64_t>(clip.y0, -FloorDiv(-(min_y - kHalf), kSub)));
+    row1_ = static_cast<int>(std::min<int64_t>(clip.y1, FloorDiv(max_y - kHalf, kSub) + 1));
+    col0_ = static_cast<int>(std::max<int64_t>(clip.x0, FloorDiv(min_x - kHalf, kSub)));
+    col1_ = static_cast<int>(std::min<int64_t>(clip.x1, FloorDiv(max_x - kHalf, kSub) + 1));
+    if (row0_ >= row1_ || col0_ >= col1_) return false;
+    clip_x0_ = std::max(clip.x0, col0_);
+    clip_x1_ = std::min(clip.x1, col1_);
+
+    nleft_ = nright_ = 0;
+    const int64_t yc = int64_t{row0_} * kSub + kHalf;  // centre of the first row
+    for (int k = 0; k < 4; ++k) {
+      const int a = order[k], b = order[(k + 1) & 3];
+      const int64_t dx = x[b] - x[a], dy = y[b] - y[a];
+      // E at the centre of pixel (i, row) = i * 256 * dy + c.
+      const int64_t c = (kHalf - x[a]) * dy - (yc - y[a]) * dx;
+      if (dy > 0) {
+        // Left edge, centres on it included: i >= -c / (256 dy).
+        left_[nleft_++].Init(c, -kSub * dx, kSub * dy);
+      } else if (dy < 0) {
+        // Right edge, centres on it excluded: i < c / (256 |dy|).
+        right_[nright_++].Init(-c, kSub * dx, -kSub * dy);
+      } else if (dx < 0) {
+        // Top edge: rows with centre at or below it.
+        row0_ = static_cast<int>(std::max<int64_t>(row0_, -FloorDiv(-(y[a] - kHalf), kSub)));
+      } else if (dx > 0) {
+        // Bottom edge: rows with centre above it.
+        row1_ = static_cast<int>(std::min<int64_t>(row1_, -FloorDiv(-(y[a] - kHalf), kSub)));
+      }
+    }
+    if (nleft_ == 0 || nright_ == 0 || row0_ >= row1_) return false;
+    // Steppers were set up at the first candidate row; move them if the top
+    // edge moved the first row down.
+    const int64_t skip = row0_ - (yc - kHalf) / kSub;
+    for (int64_t s = 0; s < skip; ++s) StepRows();
+    return true;
+  }
+
+  int row0() const { return row0_; }
+  int row1() const { return row1_; }
+  int col0() const { return col0_; }
+  int col1() const { return col1_; }
+
+  // The current row's span [i0, i1), clipped; then moves to the next row.
+  void Span(int& i0, int& i1) {
+    int64_t lo = clip_x0_, hi = clip_x1_;
+    for (int k = 0; k < nleft_; ++k) lo = std::max(lo, -left_[k].q);
+    for (int k = 0; k < nright_; ++k) hi = std::min(hi, -right_[k].q);
+    StepRows();
+    if (lo >= hi) {
+      i0 = i1 = 0;
+      return;
+    }
+    i0 = static_cast<int>(lo);
+    i1 = static_cast<int>(hi);
+  }
+
+ private:
+  void StepRows() {
+    for (int k = 0; k < nleft_; ++k) left_[k].Step();
+    for (int k = 0; k < nright_; ++k) right_[k].Step();
+  }
+
+  EdgeStepper left_[4], right_[4];
+  int nleft_ = 0, nright_ = 0;
+  int row0_ = 0, row1_ = 0, col0_ = 0, col1_ = 0;
+  int clip_x0_ = 0, clip_x1_ = 0;
+};
+
+inline int64_t ClampGradient(double g) {
+  if (!(g == g)) return 0;
+  return static_cast<int64_t>(std::clamp(g, -static_cast<double>(kMaxGradient),
+                                         static_cast<double>(kMaxGradient)));
+}
+
+inline int ColorByte(float a) {
+  if (!(a > 0.0f)) return 0;
+  if (a >= 1.0f) return 255;
+  return static_cast<int>(std::lround(a * 255.0f));
+}
+
+// ---- The driver -------------------------------------------------------------
+class SoftwareDriver : public TRenderDriver {
+ public:
+  ~SoftwareDriver() override { Close(); }
+  const char* Name() const override { return "DirectX 7"; }
+
+  bool Open(const TDisplayRequest& request) override {
+    Close();
+    if (request.width <= 0 || request.height <= 0 || request.width > kMaxDisplaySide ||
+        request.height > kMaxDisplaySide)
+      return false;
+    if (!request.offscreen) {
+      window_ = CreateDisplayWindow(request, 0);
+      if (!window_) return false;
+    }
+    width_ = request.width;
+    height_ = request.height;
+    buffer_.assign(static_cast<size_t>(width_) * height_, kOpaque);
+    viewport_ = {0, 0, width_, height_};
+    open_ = true;
+    return true;
+  }
+
+  void Close() override {
+    if (frame_surface_) SDL_FreeSurface(frame_surface_);
+    frame_surface_ = nullptr;
+    if (window_) DestroyDisplayWindow(window_);
+    window_ = nullptr;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    width_ = height_ = 0;
+    open_ = false;
+  }
+
+  bool IsOpen() const override { return open_; }
+  SDL_Window* Window() const override { return window_; }
+
+  std::unique_ptr<TTexture> CreateTexture(const TPixmap& pixmap, int flags) override {
+    auto tex = std::make_unique<SoftTexture>();
+    tex->flags = flags;
+    ConvertPixmap(pixmap, *tex);
+    return tex;
+  }
+
+  void UpdateTexture(TTexture& texture, const TPixmap& pixmap) override {
+    if (auto* soft = dynamic_cast<SoftTexture*>(&texture)) ConvertPixmap(pixmap, *soft);
+  }
+
+  void SetViewport(int x, int y, int w, int h) override {
+    const int64_t x1 = int64_t{x} + std::max(w, 0), y1 = int64_t{y} + std::max(h, 0);
+    viewport_.x0 = std::clamp(x, 0, width_);
+    viewport_.y0 = std::clamp(y, 0, height_);
+    viewport_.x1 = static_cast<int>(std::clamp<int64_t>(x1, viewport_.x0, width_));
+    viewport_.y1 = static_cast<int>(std::clamp<int64_t>(y1, viewport_.y0, height_));
+  }
+
+  void Cls(uint8_t r, uint8_t g, uint8_t b) override {
+    const uint32_t c = kOpaque | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    std::fill(buffer_.begin(), buffer_.end(), c);
+  }
+
+  void DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int blend) override {
+    if (!open_) return;
+    auto* tex = static_cast<SoftTexture*>(texture);
+    if (tex && (tex->width <= 0 || tex->height <= 0)) return;
+
+    int64_t fx[4], fy[4];
+    for (int k = 0; k < 4; ++k) {
+      if (!std::isfinite(quad.x[k]) || !std::isfinite(quad.y[k])) return;
+      fx[k] = Snap(quad.x[k]);
+      fy[k] = Snap(quad.y[k]);
+    }
+    QuadCoverage cov;
+    if (!cov.Setup(fx, fy, viewport_)) return;
+
+    Prefetch(cov);
+    Modulate m = MakeModulate(color);
+    const bool mod = !(m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255);
+    if (!tex) {
+      RunFlat(cov, m, blend);
+      return;
+    }
+
+    // Texel coordinates (32.32) as an affine function of the pixel centre,
+    // from the corners top-left, top-right and bottom-left.
+    const int64_t ax = fx[1] - fx[0], ay = fy[1] - fy[0];
+    const int64_t bx = fx[3] - fx[0], by = fy[3] - fy[0];
+    const int64_t det = ax * by - ay * bx;
+    if (det == 0) return;
+    const double u0 = static_cast<double>(quad.u0) * tex->width * 4294967296.0;
+    const double v0 = static_cast<double>(quad.v0) * tex->height * 4294967296.0;
+    const double du = static_cast<double>(quad.u1 - quad.u0) * tex->width * 4294967296.0;
+    const double dv = static_cast<double>(quad.v1 - quad.v0) * tex->height * 4294967296.0;
+    const double ddet = static_cast<double>(det);
+    TexStep ts;
+    ts.gx_u = ClampGradient(du * static_cast<double>(kSub * by) / ddet);
+    ts.gy_u = ClampGradient(du * static_cast<double>(-kSub * bx) / ddet);
+    ts.gx_v = ClampGradient(dv * static_cast<double>(-kSub * ay) / ddet);
+    ts.gy_v = ClampGradient(dv * static_cast<double>(kSub * ax) / ddet);
+    ts.i_ref = cov.col0();
+    ts.j_ref = cov.row0();
+    const int64_t px = int64_t{ts.i_ref} * kSub + kHalf - fx[0];
+    const int64_t py = int64_t{ts.j_ref} * kSub + kHalf - fy[0];
+    const double s_num = static_cast<double>(px * by - py * bx);
+    const double t_num = static_cast<double>(py * ax - px * ay);
+    ts.u_ref = ToFixed(u0 + du * s_num / ddet);
+    ts.v_ref = ToFixed(v0 + dv * t_num / ddet);
+
+    const bool filtered = (tex->flags & kImageFiltered) != 0;
+    Dispatch(cov, *tex, ts, m, mod, blend, filtered);
+  }
+
+  void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
+                int blend) override {
+    // Integer coordinates name pixel centres; the line is a band of the
+    // given width with square ends, so both end pixels are drawn.
+    if (!(width > 0.0f)) width = 1.0f;
+    const float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
+    float dx = bx - ax, dy = by - ay;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    const float half = width * 0.5f;
+    if (len > 0.0f) {
+      dx = dx / len * half;
+      dy = dy / len * half;
+    } else {
+      dx = half;
+      dy = 0.0f;
+    }
+    TQuad q;
+    q.x[0] = ax - dx - dy, q.y[0] = ay - dy + dx;
+    q.x[1] = bx + dx - dy, q.y[1] = by + dy + dx;
+    q.x[2] = bx + dx + dy, q.y[2] = by + dy - dx;
+    q.x[3] = ax - dx + dy, q.y[3] = ay - dy - dx;
+    DrawQuad(q, nullptr, color, blend);
+  }
+
+  TPixmap Grab(int x, int y, int w, int h) override {
+    const int x0 = std::clamp(x, 0, width_), y0 = std::clamp(y, 0, height_);
+    const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t{x} + std::max(w, 0), x0, width_));
+    const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t{y} + std::max(h, 0), y0, height_));
+    TPixmap out(x1 - x0, y1 - y0);
+    out.has_alpha = false;  // the screen is opaque
+    for (int j = y0; j < y1; ++j) {
+      const uint32_t* s = buffer_.data() + static_cast<size_t>(j) * width_ + x0;
+      uint8_t* d = out.Row(j - y0);
+      for (int i = x0; i < x1; ++i, ++s, d += 4) {
+        d[0] = static_cast<uint8_t>(*s >> 16);
+        d[1] = static_cast<uint8_t>(*s >> 8);
+        d[2] = static_cast<uint8_t>(*s);
+        d[3] = static_cast<uint8_t>(*s >> 24);
+      }
+    }
+    return out;
+  }
+
+  void Present(bool vsync) override {
+    if (!open_ || !window_) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    if (!frame_surface_) {
+      frame_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(buffer_.data(), width_, height_, 32,
+                                                          width_ * 4, SDL_PIXELFORMAT_ARGB8888);
+      if (!frame_surface_) return;
+      SDL_SetSurfaceBlendMode(frame_surface_, SDL_BLENDMODE_NONE);
+    }
+    if (target->w == width_ && target->h == height_) {
+      SDL_BlitSurface(frame_surface_, nullptr, target, nullptr);
+    } else {
+      SDL_BlitScaled(frame_surface_, nullptr, target, nullptr);
+    }
+    SDL_UpdateWindowSurface(window_);
+  }
+
+ private:
+  struct TexStep {
+    int64_t u_ref, v_ref;       // 32.32 texels at the centre of pixel (i_ref, j_ref)
+    int64_t gx_u, gx_v;         // per pixel to the right
+    int64_t gy_u, gy_v;         // per row down
+    int i_ref, j_ref;
+  };
+
+  static int64_t Snap(float v) {
+    const float c = std::clamp(v, -kCoordLimit, kCoordLimit);
+    return static_cast<int64_t>(std::floor(static_cast<double>(c) * kSub + 0.5));
+  }
+  static int64_t ToFixed(double v) {
+    if (!(v == v)) return 0;
+    return static_cast<int64_t>(std::floor(std::clamp(v, -kMaxTexCoord, kMaxTexCoord)));
+  }
+
+  static Modulate MakeModulate(const TColor& c) {
+    Modulate m;
+    m.r = c.r, m.g = c.g, m.b = c.b;
+    m.a = static_cast<uint32_t>(ColorByte(c.a));
+#ifdef THORNWICK_SOFT_SSE2
+    m.lanes = _mm_set_epi16(static_cast<short>(m.a), static_cast<short>(m.r),
+                            static_cast<short>(m.g), static_cast<short>(m.b),
+                            static_cast<short>(m.a), static_cast<short>(m.r),
+                            static_cast<short>(m.g), static_cast<short>(m.b));
+#endif
+    return m;
+  }
+
+  // Asks for every back buffer row the quad touches before drawing it:
+  // sprites land at random places, so their rows are rarely in cache and the
+  // hardware cannot guess them; asking for all at once overlaps the misses.
+  void Prefetch(const QuadCoverage& cov) const {
+#ifdef THORNWICK_SOFT_SSE2
+    const int x0 = cov.col0(), x1 = std::max(cov.col0(), cov.col1() - 1);
+    for (int j = cov.row0(); j < cov.row1(); ++j) {
+      const uint32_t* row = buffer_.data() + static_cast<size_t>(j) * width_;
+      _mm_prefetch(reinterpret_cast<const char*>(row + x0), _MM_HINT_T0);
+      
+      _mm_prefetch(reinterpret_cast<const char*>(row + x1), _MM_HINT_T0);
+    }
+#endif
+  }
+
+  template <int Mode, bool Mod, class Sampler>
+  void Rows(QuadCoverage& cov, Sampler proto, const TexStep* ts, const Modulate& m) {
+    for (int j = cov.row0(); j < cov.row1(); ++j) {
+      int i0, i1;
+      cov.Span(i0, i1);
+      if (i0 >= i1) continue;
+      Sampler s = proto;
+      if constexpr (!std::is_same_v<Sampler, FlatSampler>) {
+        s.tx = ts->u_ref + (i0 - ts->i_ref) * ts->gx_u + (j - ts->j_ref) * ts->gy_u;
+        s.ty = ts->v_ref + (i0 - ts->i_ref) * ts->gx_v + (j - ts->j_ref) * ts->gy_v;
+      }
+      uint32_t* dst = buffer_.data() + static_cast<size_t>(j) * width_ + i0;
+      RunSpan<Mode, Mod>(dst, i1 - i0, s, m);
+    }
+  }
+
+  // Nearest sampling: spans whose first and last positions are inside the
+  // texture take the unclamped loop (positions are linear along a span).
+  template <int Mode, bool Mod>
+  void RowsNearest(QuadCoverage& cov, const SoftTexture& tex, const TexStep& ts,
+                   const Modulate& m) {
+    const int64_t wlim = int64_t{tex.width} << 32, hlim = int64_t{tex.height} << 32;
+    for (int j = cov.row0(); j < cov.row1(); ++j) {
+      int i0, i1;
+      cov.Span(i0, i1);
+      if (i0 >= i1) continue;
+      const int64_t tx = ts.u_ref + (i0 - ts.i_ref) * ts.gx_u + (j - ts.j_ref) * ts.gy_u;
+      const int64_t ty = ts.v_ref + (i0 - ts.i_ref) * ts.gx_v + (j - ts.j_ref) * ts.gy_v;
+      const int64_t ex = tx + (i1 - i0 - 1) * ts.gx_u, ey = ty + (i1 - i0 - 1) * ts.gx_v;
+      uint32_t* dst = buffer_.data() + static_cast<size_t>(j) * width_ + i0;
+      if (tx >= 0 && tx < wlim && ex >= 0 && ex < wlim && ty >= 0 && ty < hlim && ey >= 0 &&
+          ey < hlim) {
+        NearestSampler s{tex.texels.data(), tex.width, tx, ty, ts.gx_u, ts.gx_v};
+        RunSpan<Mode, Mod>(dst, i1 - i0, s, m);
+      } else {
+        NearestClampSampler s{tex.texels.data(), tex.width, tx, ty, ts.gx_u, ts.gx_v,
+                              tex.width - 1, tex.height - 1};
+        RunSpan<Mode, Mod>(dst, i1 - i0, s, m);
+      }
+    }
+  }
+
+  template <int Mode, bool Mod>
+  void Textured(QuadCoverage& cov, const SoftTexture& tex, const TexStep& ts, const Modulate& m,
+                bool filtered) {
+    if (filtered) {
+      BilinearSampler proto{tex.texels.data(), tex.width, 0, 0, ts.gx_u, ts.gx_v,
+                            tex.width - 1, tex.height - 1};
+      Rows<Mode, Mod>(cov, proto, &ts, m);
+    } else {
+      RowsNearest<Mode, Mod>(cov, tex, ts, m);
+    }
+  }
+
+  template <int Mode>
+  void TexturedMode(QuadCoverage& cov, const SoftTexture& tex, const TexStep& ts,
+                    const Modulate& m, bool mod, bool filtered) {
+    if (mod)
+      Textured<Mode, true>(cov, tex, ts, m, filtered);
+    else
+      Textured<Mode, false>(cov, tex, ts, m, filtered);
+  }
+
+  void Dispatch(QuadCoverage& cov, const SoftTexture& tex, const TexStep& ts, const Modulate& m,
+                bool mod, int blend, bool filtered) {
+    switch (blend) {
+      case kBlendMask: TexturedMode<kBlendMask>(cov, tex, ts, m, mod, filtered); break;
+      case kBlendAlpha: TexturedMode<kBlendAlpha>(cov, tex, ts, m, mod, filtered); break;
+      case kBlendAdditive: TexturedMode<kBlendAdditive>(cov, tex, ts, m, mod, filtered); break;
+      case kBlendMultiply: TexturedMode<kBlendMultiply>(cov, tex, ts, m, mod, filtered); break;
+      default: TexturedMode<kBlendSolid>(cov, tex, ts, m, mod, filtered); break;
+    }
+  }
+
+  void RunFlat(QuadCoverage& cov, const Modulate& m, int blend) {
+    const FlatSampler s;
+    switch (blend) {
+      case kBlendMask: Rows<kBlendMask, true>(cov, s, nullptr, m); break;
+      case kBlendAlpha: Rows<kBlendAlpha, true>(cov, s, nullptr, m); break;
+      case kBlendAdditive: Rows<kBlendAdditive, true>(cov, s, nullptr, m); break;
+      case kBlendMultiply: Rows<kBlendMultiply, true>(cov, s, nullptr, m); break;
+      default: Rows<kBlendSolid, true>(cov, s, nullptr, m); break;
+    }
+  }
+
+  bool open_ = false;
+  int width_ = 0, height_ = 0;   // display pixels
+  std::vector<uint32_t> buffer_;  // 0xAARRGGBB, alpha always 255
+  Rect viewport_{0, 0, 0, 0};
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* frame_surface_ = nullptr;  // wraps buffer_ for presenting
+};
+
+}  // namespace
+
+std::unique_ptr<TRenderDriver> MakeSoftwareDriver() { return std::make_unique<SoftwareDriver>(); }
+
+}  // namespace media
