@@ -1,11 +1,18 @@
 // Loading the common objects (fonts, icons, logos, jingle, badges, sound
-// effects) and the game's graphics, every time the display is (re)opened.
+// effects, scores) and the game's graphics, every time the display is
+// (re)opened. A file that does not load leaves an empty handle and one
+// "Missing" line in the log.
 #include "engine/assets.h"
 
+#include <set>
+
+#include "audio/sfx.h"
+#include "audio/song.h"
 #include "engine/display.h"
 #include "engine/enginetest.h"
-#include "engine/identity.h"
 #include "engine/log.h"
+#include "engine/mainflow.h"
+#include "engine/settings.h"
 #include "media/files.h"
 #include "media/graphics.h"
 #include "ui/backdrop.h"
@@ -28,9 +35,24 @@ const FontSlot kCommonFonts[13] = {{0, 24, 0},  {0, 16, 1},  {0, 16, 1}, {0, 20,
 const int kLadderSizes[9] = {8, 12, 18, 24, 32, 40, 52, 64, 96};
 constexpr int kSmoothStyle = 4;
 
-media::Str GameFolder() {
-  const media::Str n = "000" + std::to_string(WeekNumber);
-  return media::Right(n, 3) + "/";
+// Files already reported missing in this loading pass (a missing face would
+// otherwise be reported once per size).
+std::set<media::Str> g_reported;
+
+void ReportMissing(const media::Str& file) {
+  if (g_reported.insert(file).second) LogLine("\tMissing : " + file);
+}
+
+media::ImagePtr Image(const media::Str& file, int flags) {
+  auto image = media::TImage::Load(file, flags);
+  if (!image) ReportMissing(file);
+  return image;
+}
+
+media::ImagePtr Anim(const media::Str& file, int cw, int ch, int count, int flags) {
+  auto image = media::TImage::LoadAnim(file, cw, ch, 0, count, flags);
+  if (!image) ReportMissing(file);
+  return image;
 }
 
 void SetFontScale() {
@@ -42,8 +64,62 @@ void SetFontScale() {
 }
 
 media::FontPtr LoadFace(const media::Str& file, int base, int factor) {
+  // Sizes are truncated, never rounded: 16 x 1.4 gives 22.
   const float scale = factor >= 0 ? Loaded.FontScale[static_cast<size_t>(factor)] : 1.0f;
-  return media::TImageFont::Load(file, media::Trunc(base * scale), kSmoothStyle);
+  auto font = media::TImageFont::Load(file, media::Trunc(base * scale), kSmoothStyle);
+  if (!font) ReportMissing(file);
+  return font;
+}
+
+// "Common/" is entered from the game folder through "Files/". When it is
+// missing the loads below simply find nothing (and say so).
+void EnterCommonFolder() {
+  media::ChangeDir("../");
+  if (media::PathType("Common") == 2) media::ChangeDir("Common/");
+  else LogLine("\tMissing folder : Common/");
+}
+
+// The loading screen and the jingle, at the first opening only.
+void ShowLoadingScreen() {
+  ui::BeginDrawFrame(1);
+  ui::DrawBackdrop();
+  if (Loaded.Jingle) {
+    if (media::ChannelPtr channel = Loaded.Jingle->Cue()) {
+      // Percent times percent: computed in floating point so that 50 x 50
+      // gives a quarter, not 0.
+      channel->SetVolume(static_cast<float>(Settings[Sound]) * Settings[Master] / 100.0f / 100.0f);
+      channel->SetPaused(0);
+      audio::SetJingleChannel(channel);
+    }
+  }
+  media::FlipDisplay(-1);
+  Display.DisplayOpen = 1;
+}
+
+void LoadSoundEffects() {
+  LogLine("");
+  LogLine("Loading Sound effects");
+  audio::ClearSfx();
+  for (int n = 1; n <= 200; ++n) {
+    const media::Str name = media::Right("000" + std::to_string(n), 3) + ".wav";
+    if (media::PathType(name) == 0) continue;  // absent numbers are skipped silently
+    LogLine("\tSFX(" + std::to_string(n) + ")");
+    audio::LoadSfx(n, name);
+  }
+  LogLine("Sounds loaded");
+  LogLine("");
+}
+}  // namespace
+
+void UseFont(int family, int size) {
+  if (family < 1 || family > 3) family = 1;
+  if (size < 0 || size > 8) size = 0;
+  media::SetImageFont(Loaded.FontLadder[static_cast<size_t>((family - 1) * 10 + size)]);
+}
+
+void UseCommonFont(int slot) {
+  if (slot < 0 || slot >= static_cast<int>(Loaded.CommonFont.size())) return;
+  media::SetImageFont(Loaded.CommonFont[static_cast<size_t>(slot)]);
 }
 
 void LoadFonts() {
@@ -59,70 +135,54 @@ void LoadFonts() {
       Loaded.FontLadder[static_cast<size_t>((family - 1) * 10 + size)] =
           LoadFace(faces[family - 1], kLadderSizes[size], 0);
 }
-}  // namespace
-
-void UseFont(int family, int size) {
-  if (family < 1 || family > 3) family = 1;
-  if (size < 0 || size > 8) size = 0;
-  media::SetImageFont(Loaded.FontLadder[static_cast<size_t>((family - 1) * 10 + size)]);
-}
-
-void UseCommonFont(int slot) {
-  if (slot < 0 || slot >= static_cast<int>(Loaded.CommonFont.size())) return;
-  media::SetImageFont(Loaded.CommonFont[static_cast<size_t>(slot)]);
-}
 
 void LoadCommonObjects() {
+  g_reported.clear();
+  // Restored at the end: stepping "../" from a folder that was not the game
+  // folder must not walk the program out of its data tree.
+  const media::Str gameFolder = media::CurrentDir();
   media::SetAutoMidHandle(true);
   for (const char* line : {"", "Loading : Common Objects", "", "Switching to Default Folder", ""})
     LogLine(line);
-  media::ChangeDir("../");
-  media::ChangeDir("Common/");
+  EnterCommonFolder();
 
   LogLine("\tDefault Fonts");
   LoadFonts();
   LogLine("\tDefault Icons");
-  Loaded.Icons = media::TImage::LoadAnim("icons.png", 16, 16, 0, 64, 3);
-  Loaded.IconsUnfiltered = media::TImage::LoadAnim("icons.png", 16, 16, 0, 64, 1);
+  Loaded.Icons = Anim("icons.png", 16, 16, 64, 3);
+  Loaded.IconsUnfiltered = Anim("icons.png", 16, 16, 64, 1);
   LogLine("\tLogos");
-  Loaded.EngineLogo = media::TImage::Load("logo.png", 3);
-  Loaded.SiteLogo = media::TImage::Load("Pellmoor.png", 3);
+  Loaded.EngineLogo = Image("logo.png", 3);
+  Loaded.SiteLogo = Image("Pellmoor.png", 3);
   LogLine("\tBadgeGet");
+  Loaded.Jingle = media::LoadSound("open.ogg", 0);
+  if (!Loaded.Jingle) ReportMissing("open.ogg");
 
-  // The loading screen, first opening only.
-  if (Display.DisplayOpen == 0) {
-    ui::BeginDrawFrame(1);
-    ui::DrawBackdrop();
-    media::FlipDisplay(-1);
-    Display.DisplayOpen = 1;
-  }
+  if (Display.DisplayOpen == 0) ShowLoadingScreen();
 
   LogLine("");
   LogLine("Switching to Game Folder");
-  media::ChangeDir("../");
-  media::ChangeDir(GameFolder());
-  Loaded.Badges = media::TImage::LoadAnim("badges.png", 64, 64, 0, 16, 3);
+  media::ChangeDir(gameFolder);
+  Loaded.Badges = Anim("badges.png", 64, 64, 16, 3);
+  LoadSoundEffects();
+  // SCORE TABLE: the local score file is read here once its reader exists.
+}
 
-  LogLine("");
-  LogLine("Loading Sound effects");
-  for (int n = 1; n <= 200; ++n) {
-    const media::Str name = media::Right("000" + std::to_string(n), 3) + ".wav";
-    if (media::PathType(name) != 0) LogLine("\tSFX(" + std::to_string(n) + ")");
-  }
-  LogLine("Sounds loaded");
-  LogLine("");
+void LoadGameImages() {
+  Loaded.GameLogo = Image("logo.png", 3);
+  Loaded.Balls = Anim("balls.png", 64, 64, 100, -1);
+  Loaded.Spikes = Anim("spikes.png", 64, 64, 100, -1);
+  Loaded.Floor = Anim("floor.png", 640, 16, 40, -1);
+  Loaded.Background = Anim("bg.png", 640, 16, 40, -1);
+  Loaded.Star = Image("star.png", -1);
+  Loaded.Bullet = Image("bullet.png", -1);
+  Loaded.BabyStar = Image("babystar.png", -1);
 }
 
 void LoadGameGraphics() {
   EngineTest(60, 2);
-  Loaded.GameLogo = media::TImage::Load("logo.png", 3);
-  Loaded.Balls = media::TImage::LoadAnim("balls.png", 64, 64, 0, 100, -1);
-  Loaded.Spikes = media::TImage::LoadAnim("spikes.png", 64, 64, 0, 100, -1);
-  Loaded.Floor = media::TImage::LoadAnim("floor.png", 640, 16, 0, 40, -1);
-  Loaded.Background = media::TImage::LoadAnim("bg.png", 640, 16, 0, 40, -1);
-  Loaded.Star = media::TImage::Load("star.png", -1);
-  Loaded.Bullet = media::TImage::Load("bullet.png", -1);
-  Loaded.BabyStar = media::TImage::Load("babystar.png", -1);
+  audio::LoadMusicSamples();
+  LoadGameImages();
 }
 
 }  // namespace engine

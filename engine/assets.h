@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 
+#include "media/audio.h"
 #include "media/font.h"
 #include "media/image.h"
 
@@ -17,6 +18,7 @@ struct Assets {
   media::ImagePtr IconsUnfiltered;  // the same sheet, nearest sampling
   media::ImagePtr EngineLogo;       // Common/logo.png
   media::ImagePtr SiteLogo;         // Common/Pellmoor.png
+  media::SoundPtr Jingle;           // Common/open.ogg, played at the first opening
   media::ImagePtr Badges;           // badges.png, 16 cells of 64x64
   media::ImagePtr GameLogo;         // game folder logo.png
   media::ImagePtr Balls;            // 100 cells of 64x64: 10 stages x 10 frames
@@ -34,8 +36,16 @@ void UseFont(int family, int size);
 // Makes CommonFont[slot] the current font.
 void UseCommonFont(int slot);
 
-// Loaders run by ApplyGraphicsSettings, with the game folder current.
+// Loaders run by ApplyGraphicsSettings, with the game folder current; both
+// leave the game folder current.
 void LoadCommonObjects();
 void LoadGameGraphics();
+
+// Steps of the loaders, public for the start-up benchmark.
+// FontScale by DisplayWidth, then the 40 faces (CommonFont 1-13, FontLadder
+// families 1-3 x sizes 0-8) from the current folder ("Common/").
+void LoadFonts();
+// The game's images from the current folder (the game folder).
+void LoadGameImages();
 
 }  // namespace engine

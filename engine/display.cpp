@@ -1,5 +1,11 @@
-// Display set-up: modes, driver, crash marker, virtual resolution, reload.
+// Display set-up: the usable-mode list, the resolution actually used, the
+// driver with its crash marker, the full-screen depth, the virtual resolution
+// by aspect, and the reload of every asset.
 #include "engine/display.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/assets.h"
 #include "engine/frame.h"
@@ -14,20 +20,24 @@ DisplayState Display;
 
 namespace {
 const char* const kCrashMarker = "crash.dat";
-const char* const kRuler = "-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+const char* const kRuler = "-=-=-=-=-=-=-=-=-=-=-=-=-=-";  // 27 characters
+const char* const kDriverLines[3] = {"\tUsing OpenGL Driver", "\tUsing DirectX 9 Driver",
+                                     "\tUsing DirectX 7 Driver"};
 
-// 4:3, 16:9 and 16:10 modes only, each size once.
+// 4:3, 16:9 and 16:10 modes only, each size once (depth and rate ignored).
 void BuildModeList() {
   Display.ModeCount = 0;
   const int n = media::CountDisplayModes();
   for (int i = 0; i < n; ++i) {
     const media::DisplayMode m = media::GetDisplayMode(i);
     const int w = m.width, h = m.height;
+    if (w <= 0 || h <= 0) continue;
     if (h != w * 10 / 16 && h != w * 9 / 16 && h != w * 3 / 4) continue;
     bool seen = false;
     for (int k = 1; k <= Display.ModeCount && !seen; ++k)
       seen = Display.ModeWidths[k] == w && Display.ModeHeights[k] == h;
-    if (seen || Display.ModeCount + 1 >= static_cast<int>(Display.ModeWidths.size())) continue;
+    if (seen) continue;
+    if (Display.ModeCount + 1 >= static_cast<int>(Display.ModeWidths.size())) break;  // table full
     ++Display.ModeCount;
     Display.ModeWidths[Display.ModeCount] = w;
     Display.ModeHeights[Display.ModeCount] = h;
@@ -38,43 +48,43 @@ void BuildModeList() {
     }
   }
 }
-}  // namespace
 
-void ApplyGraphicsSettings() {
-  BuildModeList();
-  Settings[Width] = Display.DisplayWidth;
-  Settings[Height] = Display.DisplayHeight;
-  LogLine("");
-  LogLine(kRuler);
-  LogLine("Applying Graphical Settings");
-  if (Display.DisplayOpen == 1) {
-    media::CloseGraphics();
-    LogLine("\tChanged Graphics Mode ingame.");
-  }
-  // A marker left by an opening that never finished: OpenGL crashed, so the
-  // alternative driver is used from now on.
-  if (media::PathType(kCrashMarker) != 0 && Settings[GfxEngine] == 0) Settings[GfxEngine] = 1;
-  switch (Settings[GfxEngine]) {
-    case 0: media::SetGraphicsDriver(0); LogLine("\tUsing OpenGL Driver"); break;
-    case 1: media::SetGraphicsDriver(1); LogLine("\tUsing DirectX 9 Driver"); break;
-    case 2: media::SetGraphicsDriver(2); LogLine("\tUsing DirectX 7 Driver"); break;
-    default: break;  // keeps the driver already current
-  }
-  int depth = 0;
-  if (Settings[Fullscreen] == 1) {
-    for (int d : {32, 24, 16}) {
-      if (media::DisplayModeExists(Display.DisplayWidth, Display.DisplayHeight, d, 0)) {
-        depth = d;
-        break;
-      }
+// The first of 32, 24, 16 bits the adapter offers at the size; 0 (a window)
+// when none, with an on-screen notice.
+int FullscreenDepth() {
+  for (int d : {32, 24, 16})
+    if (media::DisplayModeExists(Display.DisplayWidth, Display.DisplayHeight, d, 0)) return d;
+  PostComment("Can't set to fullscreen in this resolution.", 1);
+  return 0;
+}
+
+// Opens the display with the current driver. When that fails (no GL context,
+// no renderer, a mode the system refuses) the program would otherwise run
+// without a window; the other drivers and a window are tried instead, and the
+// setting follows the driver that opened.
+void OpenDisplay(int depth) {
+  const int w = Display.DisplayWidth, h = Display.DisplayHeight;
+  if (media::OpenGraphics(w, h, depth, 60, 0)) return;
+  const int first = media::GraphicsDriverSlot();
+  LogLine("\tThe display did not open; trying the other drivers");
+  std::vector<std::pair<int, int>> tried = {{first, depth}};  // (driver slot, depth)
+  for (int slot : {first, 1, 2, 0}) {
+    for (int d : {depth, 0}) {
+      if (std::find(tried.begin(), tried.end(), std::make_pair(slot, d)) != tried.end()) continue;
+      tried.emplace_back(slot, d);
+      media::SetGraphicsDriver(slot);
+      if (!media::OpenGraphics(w, h, d, 60, 0)) continue;
+      Settings[GfxEngine] = slot;
+      LogLine(kDriverLines[slot]);
+      LogLine("\tResolution : " + std::to_string(w) + "x" + std::to_string(h) + "," +
+              std::to_string(d));
+      return;
     }
-    if (depth == 0) PostComment("Can't set to fullscreen in this resolution.", 1);
   }
-  LogLine("\tResolution : " + std::to_string(Display.DisplayWidth) + "x" +
-          std::to_string(Display.DisplayHeight) + "," + std::to_string(depth));
-  if (auto marker = media::OpenWriteFile(kCrashMarker)) marker->Close();
-  media::OpenGraphics(Display.DisplayWidth, Display.DisplayHeight, depth, 60, 0);
+  LogLine("\tNo display could be opened");
+}
 
+void SetVirtualResolutionByAspect() {
   Settings[Widescreen] = 0;
   Display.VirtualWidth = 1280;
   Display.VirtualHeight = 960;
@@ -92,6 +102,38 @@ void ApplyGraphicsSettings() {
   }
   media::SetVirtualResolution(static_cast<float>(Display.VirtualWidth),
                               static_cast<float>(Display.VirtualHeight));
+}
+}  // namespace
+
+void ApplyGraphicsSettings() {
+  BuildModeList();
+  // A resolution that is not usable is replaced by the one in use.
+  Settings[Width] = Display.DisplayWidth;
+  Settings[Height] = Display.DisplayHeight;
+  LogLine("");
+  LogLine(kRuler);
+  LogLine("Applying Graphical Settings");
+  if (Display.DisplayOpen == 1) {
+    media::CloseGraphics();
+    LogLine("\tChanged Graphics Mode ingame.");
+  }
+  // A marker left by an opening that never finished: OpenGL is suspected, so
+  // the alternative driver is used (and saved with the next SaveSetup).
+  if (media::PathType(kCrashMarker) != 0 && Settings[GfxEngine] == 0) Settings[GfxEngine] = 1;
+  const int engine = Settings[GfxEngine];
+  if (engine >= 0 && engine <= 2) {
+    media::SetGraphicsDriver(engine);
+    LogLine(kDriverLines[engine]);
+  }  // any other value keeps the driver already current
+
+  const int depth = Settings[Fullscreen] == 1 ? FullscreenDepth() : 0;
+  LogLine("\tResolution : " + std::to_string(Display.DisplayWidth) + "x" +
+          std::to_string(Display.DisplayHeight) + "," + std::to_string(depth));
+
+  // The marker lives from here until everything is loaded.
+  if (auto marker = media::OpenWriteFile(kCrashMarker)) marker->Close();
+  OpenDisplay(depth);
+  SetVirtualResolutionByAspect();
   LoadCommonObjects();
   LoadGameGraphics();
   LogLine(kRuler);

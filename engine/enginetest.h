@@ -1,9 +1,12 @@
-// The start-up benchmark: measures how many sprites the machine draws within
-// a frame and sets the sprite budgets, the frame rate and slow-system mode.
+// The start-up benchmark: measures how many sprites the machine draws while
+// holding the frame rate and sets the sprite budgets (DrawLimit 1-3), the
+// nominal frame rate and, on a slow machine, slow-system mode. Its frames are
+// also the start-up animation of the two logos.
 #pragma once
 
 namespace engine {
 
-void EngineTest(int targetFps, float spriteScale);
+// Runs inside every ApplyGraphicsSettings as EngineTest(60, 2).
+void EngineTest(int targetFps, int spriteScale);
 
 }  // namespace engine

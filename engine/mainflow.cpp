@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
+#include "media/audio.h"
 #include "media/clock.h"
 #include "media/files.h"
 #include "media/input.h"
@@ -49,6 +50,7 @@ void StartUp() {
         media::Str(kHyphens), media::Str(""), media::Str("Loading")})
     LogLine(line);
 
+  AudioDriverList = media::AudioDriverNames();
   LoadSetup();
   LogLine("Grabbing Previous Scores");
   LogLine("");
