@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,7 +169,7 @@ TEST_F(Live, UploadThenFetchTheTable) {
   EXPECT_EQ(body,
             "4242|Zed|9|20261212101010|0|1|0|0\n"
             "101|102|103|104|105|106|107|108|109|110|111|112|113|114|115|116|117|118|119|120|121|122|123|124|"
-            "125|126|127|128|129|130\n");
+            "125|126|127|128|129|130");
   // A table that has no record yet is an HTML page.
   EXPECT_NE(media::Upper(scores::FetchTables(7777)).find("<HEAD>"), std::string::npos);
 }
