@@ -24,7 +24,14 @@ Str Thttp::Exchange(const Str& request) {
     // The stream ends when the server closes, fails, or stays silent past the
     // read time-out; what arrived until then is the reply.
     while (!stream->Eof() && reply.size() < MaxReplyBytes) {
-      reply += stream->ReadLine();
+      // One line as the stream's ReadLine reads it (up to a line feed or a
+      // zero byte, carriage returns dropped), but never past the cap.
+      for (;;) {
+        const int c = stream->ReadByte();
+        if (c < 0 || c == '\n' || c == 0) break;
+        if (c != '\r') reply.push_back(static_cast<char>(c));
+        if (reply.size() >= MaxReplyBytes) break;
+      }
       reply += '\n';
     }
   }

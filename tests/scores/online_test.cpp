@@ -6,6 +6,7 @@
 
 #include "media/mstring.h"
 #include "raw_listener.h"
+#include "scores/http.h"
 #include "scores/online.h"
 #include "scores/scramble.h"
 
@@ -137,4 +138,27 @@ TEST_F(Online, TokensCarryTheCredentialsAndRecord) {
   const std::string upload = scores::Unscramble(scores::UploadInput(r), "");
   EXPECT_EQ(upload, "a_bcd|" + scores::CredentialsToken() + "|" + record);
   EXPECT_EQ(scores::CredentialsToken().find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}
+
+TEST_F(Online, LargeAndDamagedTableReplies) {
+  std::string tenThousand = "HTTP/1.0 200 OK\r\n\r\n";
+  for (int i = 0; i < 10000; ++i) tenThousand += "1|Name|0|0|0|0|0|0\r\n";
+  const std::string huge = "HTTP/1.0 200 OK\r\n\r\n" + std::string(3 << 20, 'x') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string reply;
+    size_t minBody, maxBody;
+  } cases[] = {
+      {"10,000 lines", tenThousand, 10000 * 19 - 1, 10000 * 19 - 1},
+      {"bigger than a reply may be", huge, 1, scores::MaxReplyBytes},
+      {"no empty line", "HTTP/1.0 200 OK\r\nX: y\r\n1|a|0|0|0|0|0|0\r\n", 0, 0},
+      {"junk", std::string("\x00\xff\n\n\x80\x81", 6), 2, 2},
+  };
+  for (const Case& c : cases) {
+    RawListener l(c.reply);
+    scores::ServerPort = l.port();
+    const std::string body = scores::FetchTables(1);
+    EXPECT_GE(body.size(), c.minBody) << c.what;
+    EXPECT_LE(body.size(), c.maxBody) << c.what;
+  }
 }
