@@ -1,0 +1,270 @@
+// The play loop: speed control, the bounce, passing, scoring, shots, fire,
+// the crash and the filed record.
+#include <string>
+
+#include "game_fixture.h"
+
+namespace {
+
+using namespace gametest;
+using game::G;
+
+class PlayTest : public GameTest {};
+
+TEST_F(PlayTest, HoldingControlFiveRunsUpToTwentyAndReleasingStopsWithinFiveFrames) {
+  game::StartGame();
+  media::headless::PressKey(kRight);
+  std::vector<float> speeds;
+  for (int f = 0; f < 8; ++f) {
+    ASSERT_TRUE(game::PlayFrame());
+    speeds.push_back(G.state.Speed);
+  }
+  EXPECT_EQ(speeds, (std::vector<float>{3, 6, 9, 12, 15, 18, 20, 20}));
+  media::headless::ReleaseKey(kRight);
+  ASSERT_TRUE(Frames(5));
+  EXPECT_EQ(G.state.Speed, 0);
+  const float offset = G.course.ColumnOffset;
+  ASSERT_TRUE(Frames(3));
+  EXPECT_EQ(G.course.ColumnOffset, offset);
+}
+
+TEST_F(PlayTest, BounceSoundFirstInFrame73ThenEvery72) {
+  game::StartGame();
+  ASSERT_TRUE(Frames(300));
+  EXPECT_EQ(FramesOfSound(3), (std::vector<int>{73, 145, 217, 289}));
+  for (const auto& s : Sounds()) {
+    if (s.n == 3) EXPECT_EQ(std::make_tuple(s.rate, s.volume, s.pan), std::make_tuple(0.5, 0.7, 0.0));
+  }
+}
+
+TEST_F(PlayTest, SpikeInColumnOneScoresOnceAndTheNextScoresAfterTheShift) {
+  game::StartGame();
+  SetCourse({{1, 45}, {2, 45}});  // out of reach: scored but never touched
+  media::headless::PressKey(kRight);
+  std::vector<int> passedAt;
+  for (int f = 1; f <= 30; ++f) {
+    const int before = G.state.Passed;
+    ASSERT_TRUE(game::PlayFrame());
+    if (G.state.Passed != before) passedAt.push_back(f);
+  }
+  // Offsets seen by frames 1-7: 0, -3, -9, -18, -30, -45, -63: frame 7 passes.
+  // Frame 9 shifts (-123 + 110 = -13); frames 10-13 see -13, -33, -53, -73.
+  EXPECT_EQ(passedAt, (std::vector<int>{7, 13}));
+  EXPECT_EQ(G.totals.Best[6], 2);
+}
+
+// Passes of spikes in columns 1-5 while control 5 is held, after idle frames.
+std::vector<std::shared_ptr<game::Award>> RunOfFivePasses(int value, int idleFrames) {
+  game::StartGame();
+  SetCourse({{1, value}, {2, value}, {3, value}, {4, value}, {5, value}});
+  for (int f = 0; f < idleFrames; ++f) EXPECT_TRUE(game::PlayFrame());
+  media::headless::PressKey(kRight);
+  std::vector<std::shared_ptr<game::Award>> awards;
+  while (G.state.Passed < 5) {
+    const int before = G.state.Passed;
+    EXPECT_TRUE(game::PlayFrame());
+    if (G.state.Passed != before) awards.push_back(G.AwardList.Last());
+  }
+  media::headless::ReleaseKey(kRight);
+  return awards;
+}
+
+TEST_F(PlayTest, RunOfFivePassesScoresSquares) {
+  const auto awards = RunOfFivePasses(45, 0);
+  ASSERT_EQ(awards.size(), 5u);
+  const char* points[] = {"1", "4", "9", "16", "25"};
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(awards[k]->t2, points[k]);
+    EXPECT_EQ(awards[k]->t1, "");
+    EXPECT_EQ(awards[k]->t3, k == 0 ? "" : "SUPER!");
+  }
+  EXPECT_EQ(G.totals.GameScore, 55);
+  EXPECT_EQ(G.state.Charge, 55);
+  EXPECT_EQ(G.totals.Best[2], 5);
+  EXPECT_EQ(G.totals.Best[3], 5);
+  EXPECT_EQ(FramesOfSound(2).size(), 1u);  // the first pass; the super run uses sound 4
+  EXPECT_EQ(FramesOfSound(4).size(), 4u);
+}
+
+TEST_F(PlayTest, CloseThirdPassOfARunScoresTwentyFour) {
+  // Low spikes meet the ball close to the floor on some passes; find a start
+  // where only the third pass is close.
+  for (int idle = 0; idle < 72; ++idle) {
+    const auto awards = RunOfFivePasses(1, idle);
+    ASSERT_EQ(awards.size(), 5u);
+    std::string closes;
+    for (const auto& a : awards) closes += a->t1 == "CLOSE!" ? 'C' : '-';
+    if (closes != "--C--") continue;
+    EXPECT_EQ(awards[2]->t2, "24");
+    EXPECT_EQ(awards[2]->t3, "SUPER!");
+    EXPECT_EQ(G.totals.GameScore, 1 + 4 + 24 + 16 + 25);
+    return;
+  }
+  FAIL() << "no start gives a close third pass";
+}
+
+TEST_F(PlayTest, ReleasingForAFrameEndsTheSuperRunButKeepsTheCombo) {
+  game::StartGame();
+  SetCourse({{1, 45}, {2, 45}});
+  media::headless::PressKey(kRight);
+  while (G.state.Passed < 1) ASSERT_TRUE(game::PlayFrame());
+  media::headless::ReleaseKey(kRight);
+  ASSERT_TRUE(Frames(1));
+  media::headless::PressKey(kRight);
+  while (G.state.Passed < 2) ASSERT_TRUE(game::PlayFrame());
+  EXPECT_EQ(G.AwardList.Last()->t3, "Combo");
+  EXPECT_EQ(G.AwardList.Last()->t2, "2");
+}
+
+TEST_F(PlayTest, ComboLapsesAfterFiftyThreeReleasedFrames) {
+  game::StartGame();
+  SetCourse({{1, 45}});
+  media::headless::PressKey(kRight);
+  while (G.state.Passed < 1) ASSERT_TRUE(game::PlayFrame());
+  media::headless::ReleaseKey(kRight);
+  ASSERT_TRUE(Frames(52));
+  EXPECT_EQ(G.state.Combo, 1);
+  ASSERT_TRUE(Frames(1));
+  EXPECT_EQ(G.state.Combo, 0);
+}
+
+// Shots: the upward shot meets a spike in column 1, the forward shot one in
+// column 2 two frames later.
+TEST_F(PlayTest, ShotsAreWorthHundredForwardAndTwoHundredFiftySideways) {
+  struct Case {
+    int column;
+    const char *t1, *t2;
+    int points;
+  };
+  for (const Case& c : {Case{1, "SIDE", "250", 250}, Case{2, "GOOD", "100", 100}}) {
+    SCOPED_TRACE(c.column);
+    GameTest::SetUp();
+    game::StartGame();
+    SetCourse({{c.column, 1}});
+    G.state.Shots = 1;
+    media::headless::PressKey(kFire);
+    ASSERT_TRUE(Frames(6));
+    media::headless::ReleaseKey(kFire);
+    EXPECT_EQ(G.course.ColumnValue[static_cast<size_t>(c.column)], 0);
+    EXPECT_EQ(G.totals.GameScore, c.points);
+    EXPECT_EQ(G.totals.Best[4], 1);
+    ASSERT_EQ(G.AwardList.Count(), 1);
+    EXPECT_EQ(G.AwardList.First()->t1, c.t1);
+    EXPECT_EQ(G.AwardList.First()->t2, c.t2);
+    EXPECT_EQ(G.AwardList.First()->t3, "SHOT");
+    EXPECT_EQ(G.state.Charge, 0);
+    EXPECT_EQ(G.state.Shots, 0);
+    EXPECT_EQ(FramesOfSound(7).size(), 1u);
+    EXPECT_EQ(FramesOfSound(8).size(), 1u);
+  }
+}
+
+TEST_F(PlayTest, BobbingAndOutOfReachSpikesCannotBeShot) {
+  for (int v : {15, 45}) {
+    GameTest::SetUp();
+    game::StartGame();
+    SetCourse({{1, v}, {2, v}});
+    G.state.Shots = 1;
+    media::headless::PressKey(kFire);
+    ASSERT_TRUE(Frames(8));
+    EXPECT_EQ(G.totals.Best[4], 0) << v;
+    EXPECT_EQ(G.course.ColumnValue[1], v);
+  }
+}
+
+TEST_F(PlayTest, FiveShotsHeldKeepTheMeterFullUntilOneIsFired) {
+  game::StartGame();
+  G.state.Shots = 5;
+  G.state.Charge = 200;
+  ASSERT_TRUE(Frames(3));
+  EXPECT_EQ(G.state.Shots, 5);
+  EXPECT_EQ(G.state.Charge, 64);
+  EXPECT_TRUE(FramesOfSound(10).empty());
+  media::headless::PressKey(kFire);
+  ASSERT_TRUE(Frames(1));  // fired at the end of this frame
+  EXPECT_EQ(G.state.Shots, 4);
+  ASSERT_TRUE(Frames(1));  // the full meter becomes a shot again
+  EXPECT_EQ(G.state.Shots, 5);
+  EXPECT_EQ(G.state.Charge, 0);
+  EXPECT_EQ(FramesOfSound(10), (std::vector<int>{5}));
+}
+
+TEST_F(PlayTest, ChargeTurnsIntoAtMostOneShotPerFrame) {
+  game::StartGame();
+  G.state.Charge = 200;
+  ASSERT_TRUE(Frames(1));
+  EXPECT_EQ(G.state.Shots, 1);
+  EXPECT_EQ(G.state.Charge, 136);
+  ASSERT_TRUE(Frames(2));
+  EXPECT_EQ(G.state.Shots, 3);
+  EXPECT_EQ(G.state.Charge, 8);
+}
+
+TEST_F(PlayTest, FireWithoutShotsPlaysSoundNineOncePerPress) {
+  game::StartGame();
+  for (int press = 0; press < 2; ++press) {
+    media::headless::PressKey(kFire);
+    ASSERT_TRUE(Frames(10));
+    media::headless::ReleaseKey(kFire);
+    ASSERT_TRUE(Frames(2));
+  }
+  EXPECT_EQ(FramesOfSound(9), (std::vector<int>{1, 13}));
+  EXPECT_EQ(Sounds().front().rate, 2.0);
+  EXPECT_EQ(Sounds().front().volume, 0.5);
+  EXPECT_EQ(G.BulletList.Count(), 0);
+}
+
+TEST_F(PlayTest, TouchingASpikeEndsTheGameAndFilesARecordWithQuitZero) {
+  OpenWithImages();
+  media::headless::SetLocalTime({2011, 1, 5, 13, 7, 9});
+  game::Choice = {1, 3, 0};
+  scores::PlayerName = "Ada";
+  media::headless::PressKey(kRight);
+  // Name entry: once the game is over, confirm with Enter.
+  media::headless::OnFlip([](int) {
+    if (game::G.state.Frame > 5000) game::G.state.Crashed = 99;  // never touched: stop
+    if (game::G.state.Crashed == 0 || engine::Frame.PauseState != 0) return true;
+    media::headless::ReleaseKey(kRight);
+    media::headless::TapKey(kEnter);
+    return true;
+  });
+  engine::Frame.PauseState = 1;
+  game::PlayGame();
+  EXPECT_EQ(G.state.Crashed, 1);
+  EXPECT_EQ(FramesOfSound(5).size(), FramesOfSound(6).size());
+  EXPECT_FALSE(FramesOfSound(5).empty());
+  EXPECT_EQ(engine::Frame.PauseState, 0);
+  ASSERT_TRUE(scores::LatestScore);
+  const scores::Scores& r = *scores::LatestScore;
+  EXPECT_EQ(r.Quit, 0);
+  EXPECT_EQ(r.Score, G.totals.GameScore);
+  EXPECT_EQ(r.Name, "Ada");
+  EXPECT_EQ(r.GameMode, 1);
+  EXPECT_EQ(r.Level, 3);
+  EXPECT_EQ(r.Badges, 0);
+  EXPECT_EQ(r.Best[6], G.state.Passed);
+  EXPECT_EQ(r.Timestamp, ((((2011LL * 12 + 1) * 31 + 5) * 24 + 13) * 60 + 7) * 60 + 9);
+  ASSERT_EQ(scores::ScoreList.Count(), 1);
+  EXPECT_EQ(scores::ScoreList.First(), scores::LatestScore);
+}
+
+TEST_F(PlayTest, NewRecordsGoFirstInTheScoreList) {
+  OpenWithImages();
+  for (int day : {5, 6}) {
+    media::headless::SetLocalTime({2011, 1, day, 10, 0, 0});
+    media::headless::PressKey(kRight);
+    media::headless::OnFlip([](int) {
+      if (game::G.state.Crashed == 0 || engine::Frame.PauseState != 0) return true;
+      media::headless::ReleaseKey(kRight);
+      media::headless::TapKey(kEnter);
+      return false;
+    });
+    engine::Frame.PauseState = 1;
+    game::PlayGame();
+  }
+  ASSERT_EQ(scores::ScoreList.Count(), 2);
+  EXPECT_EQ(scores::ScoreList.First(), scores::LatestScore);
+  EXPECT_GT(scores::ScoreList.First()->Timestamp, scores::ScoreList.Last()->Timestamp);
+}
+
+}  // namespace
