@@ -298,6 +298,14 @@ Mask Rasterize(const Shape& s, int w, int h) {
   return m;
 }
 
+Mask RasterizeAll(const std::vector<Shape>& parts, int w, int h, float grow) {
+  Mask m(w, h);
+  for (const Shape& part : parts)
+    ForCoverage(grow != 0 ? Grow(part, grow) : part, w, h,
+                [&](int x, int y, float c) { m.Ref(x, y) = std::max(m.Ref(x, y), c); });
+  return m;
+}
+
 void BlurMask(Mask& m, float radius) {
   int r = std::max(1, static_cast<int>(std::lround(radius)));
   for (int pass = 0; pass < 3; ++pass) {

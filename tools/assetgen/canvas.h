@@ -88,6 +88,9 @@ struct Mask {
 // Rasterises a shape: pixels far from the edge are decided by the distance,
 // pixels near it by 4x4 supersampling.
 Mask Rasterize(const Shape& s, int w, int h);
+// The union of many shapes, each grown by `grow`; cheaper than one union
+// shape because every part is only evaluated inside its own box.
+Mask RasterizeAll(const std::vector<Shape>& parts, int w, int h, float grow = 0);
 void BlurMask(Mask& m, float radius);  // three box passes ~ gaussian
 Mask DilateMask(const Mask& m, float radius);
 Mask ShiftMask(const Mask& m, float dx, float dy);

@@ -184,9 +184,9 @@ Canvas DrawBall(const StageLook& s, float turn_deg) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       float acc[4] = {0, 0, 0, 0};
-      for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx) {
-          float px = x + (sx + 0.5f) / 4 - cx, py = y + (sy + 0.5f) / 4 - cy;
+      for (int sy = 0; sy < 3; ++sy)
+        for (int sx = 0; sx < 3; ++sx) {
+          float px = x + (sx + 0.5f) / 3 - cx, py = y + (sy + 0.5f) / 3 - cy;
           float u = px / R, v = py / R;
           float r = std::hypot(u, v);
           if (r >= 1) continue;
@@ -210,7 +210,7 @@ Canvas DrawBall(const StageLook& s, float turn_deg) {
         }
       if (acc[3] == 0) continue;
       float* d = cv.At(x, y);
-      d[0] = acc[0] / 16, d[1] = acc[1] / 16, d[2] = acc[2] / 16, d[3] = acc[3] / 16;
+      d[0] = acc[0] / 9, d[1] = acc[1] / 9, d[2] = acc[2] / 9, d[3] = acc[3] / 9;
     }
   // A soft window reflection on top.
   Shape shine = Rotate(Ellipse(22, 19, 9, 5), 22, 19, -35);
@@ -241,14 +241,14 @@ Canvas DrawSpike(const StageLook& s, int step) {
        outline = Hex(s.outline), glow = Hex(s.glow);
   RGBA light = Mix(tip, Hex(0xffffff), 0.55f);
   std::vector<Shape> thorns, highlights;
-  Shape all;
-  bool first = true;
   auto add = [&](float bx, float by, float hw, float tx, float ty, float bend) {
-    Shape t = Thorn(bx, by, hw, tx, ty, bend);
-    thorns.push_back(t);
+    thorns.push_back(Thorn(bx, by, hw, tx, ty, bend));
     highlights.push_back(Thorn(bx - hw * 0.25f, by - hw * 0.25f, hw * 0.35f, tx - 0.5f, ty - 0.5f, bend));
-    all = first ? t : (all | t);
-    first = false;
+  };
+  auto outline_of = [&](const Shape& extra) {
+    std::vector<Shape> parts = thorns;
+    parts.push_back(extra);
+    return RasterizeAll(parts, 64, 64, 1.4f);
   };
   if (step == 0) {
     // A bramble planted in a mound.
@@ -258,7 +258,7 @@ Canvas DrawSpike(const StageLook& s, int step) {
     add(18, 62, 6.0f, 3, 42, -s.bend);
     add(46, 62, 6.0f, 61, 42, s.bend);
     Shape mound = Ellipse(32, 63, 27, 9);
-    cv.Fill(Grow(all | mound, 1.4f), outline);
+    cv.FillMask(outline_of(mound), Solid(outline));
     for (size_t i = 0; i < thorns.size(); ++i) {
       cv.Fill(thorns[i], Linear(32, 60, base, 32, 6, tip));
       cv.Fill(highlights[i], WithAlpha(light, 0.45f));
@@ -281,7 +281,7 @@ Canvas DrawSpike(const StageLook& s, int step) {
         cy + std::sin(a) * len, s.bend);
   }
   Shape body = Circle(cx, cy, core_r);
-  cv.Fill(Grow(all | body, 1.4f), outline);
+  cv.FillMask(outline_of(body), Solid(outline));
   for (size_t i = 0; i < thorns.size(); ++i) {
     cv.Fill(thorns[i], Radial(cx, cy, reach, Mix(base, core, 0.3f), tip));
     cv.Fill(highlights[i], WithAlpha(light, 0.4f));
@@ -348,8 +348,10 @@ void WriteBabyStar(const std::string& dir) {
 
 void WriteBullet(const std::string& dir) {
   Canvas cv(16, 16);
-  Mask halo = Rasterize(Circle(8, 8, 6), 16, 16);
-  BlurMask(halo, 1.5f);
+  // The halo stays inside the circle the cell can hold, so the corners
+  // stay clear.
+  Mask halo = Rasterize(Circle(8, 8, 4.5f), 16, 16);
+  BlurMask(halo, 1.0f);
   cv.FillMask(halo, Solid(Hex(0xffffff)), 0.75f);
   cv.Fill(Circle(8, 8, 4.5f), Radial(7, 7, 4.5f, Hex(0xffffff), Hex(0xe8e8e8)));
   SavePng(cv.ToPixmap(), dir + "/bullet.png");
