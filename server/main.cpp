@@ -3,12 +3,16 @@
 // threads; every request goes to the Service, which answers from SQLite.
 //
 //   thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE]
+//   thornwick_server --hash-cost [--config FILE]   time one password hash
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <sodium.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +48,22 @@ std::string Address(MHD_Connection* c) {
 
 void FreeBody(void* cls) { delete static_cast<std::shared_ptr<const std::string>*>(cls); }
 
-MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* method, const char* /*version*/,
-                     const char* /*upload*/, size_t* /*uploadSize*/, void** /*state*/) {
+MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* method, const char* version,
+                     const char* /*upload*/, size_t* uploadSize, void** state) {
+  // The first call only announces the request; answering then would make the
+  // library close the connection instead of keeping it alive.
+  // Other methods are refused at once (and the connection with them), so that
+  // no request body is ever read.
+  static int announced;
+  const bool plainGet = method && (std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0);
+  if (*state == nullptr && plainGet) {
+    *state = &announced;
+    return MHD_YES;
+  }
+  if (*uploadSize != 0) {
+    *uploadSize = 0;  // a body is never wanted: drop it
+    return MHD_YES;
+  }
   auto* service = static_cast<server::Service*>(cls);
   Request req;
   req.method = method ? method : "";
@@ -64,14 +82,36 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* 
     return MHD_NO;
   }
   MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
-  MHD_set_response_options(r, MHD_RF_HTTP_VERSION_1_0_RESPONSE, MHD_RO_END);
+  // HTTP/1.0 clients (the game) get an HTTP/1.0 answer and a closed
+  // connection; HTTP/1.1 clients keep theirs alive.
+  if (version && std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0)
+    MHD_set_response_options(r, MHD_RF_HTTP_VERSION_1_0_RESPONSE, MHD_RO_END);
   const MHD_Result ret = MHD_queue_response(c, static_cast<unsigned>(reply.status), r);
   MHD_destroy_response(r);
   return ret;
 }
 
 void Usage() {
-  std::fprintf(stderr, "usage: thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE]\n");
+  std::fprintf(stderr,
+               "usage: thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE]\n"
+               "       thornwick_server --hash-cost [--config FILE]\n");
+}
+
+// Times the configured password hash, for choosing hash_ops and
+// hash_memory_kib: each login and upload costs one of these.
+int HashCost(const server::Config& cfg) {
+  if (sodium_init() < 0) return 1;
+  const int rounds = 5;
+  char out[crypto_pwhash_STRBYTES];
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    const std::string pw = "benchmark password " + std::to_string(i);
+    if (crypto_pwhash_str(out, pw.data(), pw.size(), cfg.hashOps, cfg.hashMemKiB * 1024) != 0) return 1;
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("password hash: argon2id, ops %llu, memory %zu KiB: %.1f ms per hash\n", cfg.hashOps, cfg.hashMemKiB,
+              ms / rounds);
+  return 0;
 }
 
 }  // namespace
@@ -79,8 +119,13 @@ void Usage() {
 int main(int argc, char** argv) {
   server::Config cfg;
   std::string configPath, portArg, bindArg, dbArg;
+  bool hashCost = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--hash-cost") {
+      hashCost = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       Usage();
       return 2;
@@ -109,6 +154,7 @@ int main(int argc, char** argv) {
     }
     cfg.port = static_cast<int>(p);
   }
+  if (hashCost) return HashCost(cfg);
   if (!bindArg.empty()) cfg.bindAddress = bindArg;
   if (!dbArg.empty()) cfg.database = dbArg;
 

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Score server benchmark, loopback only: table fetches per second against
+# nginx serving the same table as a static file in the same run, the same
+# fetches with a slow-client attack beside them, and logins per second with
+# the cost of one password hash. Prints figures and ratios; decides nothing.
+#
+#   bash bench/server_bench.sh [build-dir]      (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+DURATION=${BENCH_SECONDS:-10}
+CONNS=100
+
+# The benchmark's own tools.
+for tool in wrk:wrk nginx:nginx-light curl:curl; do
+  command -v "${tool%%:*}" >/dev/null || apt-get install -y "${tool#*:}" >/dev/null
+done
+cmake --build "$BUILD" --target thornwick_server bench_server_tools >/dev/null
+SERVER=$BUILD/thornwick_server
+TOOLS=$BUILD/bench/bench_server_tools
+
+WORK=$(mktemp -d)
+chmod 755 "$WORK"
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# ---- the score server ----------------------------------------------------------
+cat > "$WORK/server.conf" <<CONF
+threads = 2
+max_connections_per_address = 256
+attempts_per_address_per_minute = 1000000
+attempts_per_name_per_minute = 1000000
+motd = Benchmark
+CONF
+"$SERVER" --port 0 --bind 127.0.0.1 --config "$WORK/server.conf" --db "$WORK/scores.db" > "$WORK/server.out" 2>&1 &
+SERVER_PID=$!
+PIDS+=("$SERVER_PID")
+for _ in $(seq 50); do grep -q listening "$WORK/server.out" && break; sleep 0.1; done
+PORT=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$WORK/server.out")
+[ -n "$PORT" ] || { cat "$WORK/server.out"; exit 1; }
+"$TOOLS" seed "$PORT" BenchUser benchpass 30
+TABLE=/vurezar/tables/269/1.txt
+
+# ---- nginx with the same table as a static file --------------------------------
+mkdir -p "$WORK/www/vurezar/tables/269" "$WORK/nginx"
+curl -s "http://127.0.0.1:$PORT$TABLE" > "$WORK/www$TABLE"
+chmod -R a+rX "$WORK/www"
+NGINX_PORT=$("$TOOLS" freeport)
+cat > "$WORK/nginx/nginx.conf" <<CONF
+worker_processes 2;
+daemon off;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $WORK/nginx;
+  proxy_temp_path $WORK/nginx;
+  fastcgi_temp_path $WORK/nginx;
+  uwsgi_temp_path $WORK/nginx;
+  scgi_temp_path $WORK/nginx;
+  default_type text/plain;
+  server { listen 127.0.0.1:$NGINX_PORT; root $WORK/www; }
+}
+CONF
+nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" &
+PIDS+=("$!")
+for _ in $(seq 50); do curl -sf "http://127.0.0.1:$NGINX_PORT$TABLE" >/dev/null && break; sleep 0.1; done
+cmp -s "$WORK/www$TABLE" <(curl -s "http://127.0.0.1:$NGINX_PORT$TABLE") || { echo "nginx does not serve the table"; exit 1; }
+
+# ---- runs ----------------------------------------------------------------------
+# wrk figures: requests/s, and errors (socket errors plus non-2xx answers).
+run_wrk() {  # label url [extra wrk args...]
+  local label=$1 url=$2
+  shift 2
+  wrk -t2 -c"$CONNS" -d"${DURATION}s" -H "Connection: keep-alive" "$@" "$url" > "$WORK/wrk.out"
+  local rps errors
+  rps=$(awk '/Requests\/sec/ {print $2}' "$WORK/wrk.out")
+  errors=$(awk '/Socket errors/ {gsub(",", ""); s += $4 + $6 + $8 + $10} /Non-2xx/ {s += $NF} END {print s + 0}' "$WORK/wrk.out")
+  printf '%-44s %10s req/s   errors %s\n' "$label" "$rps" "$errors" >&2
+  echo "$rps $errors"
+}
+
+echo "table fetches: $CONNS connections, ${DURATION}s each, 2 wrk threads" >&2
+read -r OURS OURS_ERR < <(run_wrk "thornwick_server table fetch" "http://127.0.0.1:$PORT$TABLE")
+read -r NGX NGX_ERR < <(run_wrk "nginx static file (same bytes)" "http://127.0.0.1:$NGINX_PORT$TABLE")
+
+# The attack comes from another loopback address, as it would from another host.
+"$TOOLS" slow "$PORT" 300 $((DURATION + 4)) 127.0.0.2 > "$WORK/slow.out" &
+SLOW_PID=$!
+sleep 2
+read -r ATT ATT_ERR < <(run_wrk "thornwick_server fetch, 300 slow clients beside" "http://127.0.0.1:$PORT$TABLE")
+wait "$SLOW_PID" || true
+cat "$WORK/slow.out" >&2
+
+echo >&2
+"$SERVER" --hash-cost --config "$WORK/server.conf" >&2
+"$TOOLS" logins 5000 benchpass > "$WORK/logins.txt"
+CONNS=4
+read -r LOG LOG_ERR < <(LOGIN_PATHS="$WORK/logins.txt" run_wrk "logins (4 connections, distinct users)" \
+  "http://127.0.0.1:$PORT/" -s bench/server_login.lua --timeout 10s)
+echo "server peak memory: $(awk '/VmHWM/ {print $2, $3}' /proc/$SERVER_PID/status)" >&2
+
+echo >&2
+awk -v a="$OURS" -v b="$NGX" 'BEGIN { printf "table fetch ratio thornwick_server / nginx: %.2f (goal >= 0.5)\n", a / b }' >&2
+awk -v a="$ATT" -v b="$OURS" 'BEGIN { printf "fetch rate kept under the slow-client attack: %.2f\n", a / b }' >&2
+echo "errors: fetch $OURS_ERR, nginx $NGX_ERR, under attack $ATT_ERR, logins $LOG_ERR" >&2
