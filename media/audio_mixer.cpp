@@ -296,6 +296,11 @@ class MixChannel : public TChannel {
  public:
   explicit MixChannel(std::shared_ptr<MixerCore> core)
       : core_(std::move(core)), v_(std::make_shared<Voice>()) {}
+  // A dropped channel plays its sound out, unless nobody could ever release
+  // or stop it again: a cued or looping sound.
+  ~MixChannel() override {
+    if (v_->paused.load() || (v_->pcm && v_->pcm->loop)) core_->Stop(*v_);
+  }
   void Place(const TSound& sound, bool paused) override {
     if (sound.pcm() && sound.pcm()->frames > 0) core_->Place(v_, sound, paused);
   }
