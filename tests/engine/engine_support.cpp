@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "audio/sfx.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/frame.h"
@@ -12,6 +13,7 @@
 #include "media/audio.h"
 #include "media/files.h"
 #include "media/graphics.h"
+#include "media/headless.h"
 #include "media/image.h"
 #include "media/pixmap.h"
 #include "media/random.h"
@@ -106,6 +108,8 @@ void ResetEngineState() {
   engine::ResetFrameService();
   engine::Display = engine::DisplayState{};
   engine::Loaded = engine::Assets{};
+  audio::ResetSfx();
+  media::capture::ClearReleases();
   engine::AudioDriverList = media::AudioDriverNames();
   media::SetGraphicsDriver(0);
   media::SetImageFont(nullptr);
@@ -120,6 +124,8 @@ void DataTreeTest::SetUp() {
   for (char& c : name)
     if (c == '/') c = '_';
   previous_ = media::CurrentDir();
+  modes_.clear();
+  for (int i = 0; i < media::CountDisplayModes(); ++i) modes_.push_back(media::GetDisplayMode(i));
   root_ = std::string(THORNWICK_BUILD_DIR) + "/scratch/engine/" + name;
   fs::remove_all(root_);
   fs::create_directories(root_ + "/Files/269");
@@ -133,6 +139,7 @@ void DataTreeTest::MakeTree(const DataOptions& options) {
 
 void DataTreeTest::TearDown() {
   ResetEngineState();
+  media::headless::SetDisplayModes(modes_);
   media::ChangeDir(previous_);
 }
 

@@ -48,6 +48,7 @@ class DataTreeTest : public harness::HeadlessTest {
 
  private:
   std::string previous_;
+  std::vector<media::DisplayMode> modes_;  // the fake adapter's, put back afterwards
 };
 
 // Lines of text contains line exactly.

@@ -1,0 +1,133 @@
+// The engine test on simulated machines: the headless clock charges a cost
+// per drawn quad, so the measured rate falls with the load exactly as the
+// cost says, and each outcome of the budgets can be reached.
+#include "engine/assets.h"
+#include "engine/display.h"
+#include "engine/enginetest.h"
+#include "engine/frame.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+#include "engine_support.h"
+#include "media/files.h"
+#include "media/headless.h"
+
+namespace {
+
+using engine::Frame;
+using engine::Settings;
+
+struct Outcome {
+  std::vector<std::string> log;
+  int main = 0, glow = 0, particles = 0, target = 0, ess = 0, flips = 0;
+};
+
+class EngineTestTest : public enginetest::DataTreeTest {
+ protected:
+  Outcome Run(double costPerQuad, int essBefore) {
+    media::ChangeDir(Files());
+    engine::OpenLog("Debug.txt");
+    harness::OpenDisplay(800, 600, 1280, 960);
+    engine::Display.VirtualWidth = 1280;
+    engine::Display.VirtualHeight = 960;
+    // Blank sheets stand in for the logos and the icon sheet: drawing them
+    // costs the same as drawing the real ones.
+    engine::Loaded.IconsUnfiltered = media::TImage::Create(16, 16, 64, 1);
+    engine::Loaded.EngineLogo = media::TImage::Create(256, 96, 1, 3);
+    engine::Loaded.SiteLogo = media::TImage::Create(192, 64, 1, 3);
+    Settings[engine::ESS] = essBefore;
+    Frame.LastFrameMillis = media::Millisecs();
+    media::headless::SetDrawCost(costPerQuad);
+    const int flipsBefore = media::headless::FlipCount();
+    engine::EngineTest(60, 2);
+    engine::CloseLog();
+    Outcome o;
+    o.log = harness::ReadLines("Debug.txt");
+    o.main = Frame.DrawLimit[1];
+    o.glow = Frame.DrawLimit[2];
+    o.particles = Frame.DrawLimit[3];
+    o.target = Frame.TargetFPS;
+    o.ess = Settings[engine::ESS];
+    o.flips = media::headless::FlipCount() - flipsBefore;
+    return o;
+  }
+};
+
+std::vector<std::string> ExpectedLog(int aim, int main, int glow, int particles, bool overwritten) {
+  std::vector<std::string> log = {"Starting Engine Test",
+                                  "Aiming for " + std::to_string(aim) + ",2",
+                                  "Test Complete",
+                                  "",
+                                  "Engine Test Results",
+                                  "",
+                                  "\tMaximum Sprites Allowed for " + std::to_string(aim) +
+                                      " Frames Per Second",
+                                  "\tMain sprites : " + std::to_string(main),
+                                  "\tGlowy Sprites : " + std::to_string(glow),
+                                  "\tParticles : " + std::to_string(particles),
+                                  ""};
+  if (overwritten) log.push_back("Settings Overwritten, Set to Default Lower Limits at 30fps.");
+  log.push_back("");
+  return log;
+}
+
+// A machine that holds 60 frames per second at every load.
+TEST_F(EngineTestTest, FastMachineGetsTheFullBudgets) {
+  Frame.ShowDebug = 1;
+  const Outcome o = Run(0.0, 0);
+  EXPECT_EQ(o.log, ExpectedLog(60, 8000, 8000, 4000, false));
+  EXPECT_EQ(o.main, 8000);
+  EXPECT_EQ(o.glow, 8000);
+  EXPECT_EQ(o.particles, 4000);
+  EXPECT_EQ(o.target, 60);
+  EXPECT_EQ(o.ess, 0);
+  EXPECT_EQ(o.flips, 30 + 40 * 8);  // intro, then 8 frames at each of 40 loads
+  EXPECT_EQ(Frame.ShowDebug, 0);
+}
+
+// The cost per quad fixes where the rate drops: a frame is paced to 15 ms,
+// and a load of n sprites (plus about a hundred quads of backdrop and logos)
+// costs n x cost ms, so 3000 sprites at 0.005 ms still fit and 3500 do not.
+TEST_F(EngineTestTest, MiddleMachineKeepsSixtyWithItsOwnBudgets) {
+  const Outcome o = Run(0.005, 0);
+  EXPECT_EQ(o.log, ExpectedLog(60, 1200, 1200, 600, false));
+  EXPECT_EQ(o.target, 60);
+  EXPECT_EQ(o.ess, 0);
+  EXPECT_EQ(o.flips, 30 + 7 * 8);  // loads 500..3500; 3500 failed and ended it
+}
+
+// best = 2000: main 800 is raised to 1000 with the switch to 30 and ESS.
+TEST_F(EngineTestTest, BudgetBelowTheFloorSwitchesToSlowSystemMode) {
+  const Outcome o = Run(0.0072, 0);
+  EXPECT_EQ(o.log, ExpectedLog(60, 800, 800, 400, true));
+  EXPECT_EQ(o.main, 1000);
+  EXPECT_EQ(o.glow, 800);
+  EXPECT_EQ(o.particles, 400);
+  EXPECT_EQ(o.target, 30);
+  EXPECT_EQ(o.ess, 1);
+}
+
+// Too slow even at the first load: 500 neither counts nor stops the test,
+// 1000 stops it with best 0, and every budget takes its floor.
+TEST_F(EngineTestTest, SlowMachineGetsTheFloors) {
+  const Outcome o = Run(0.05, 0);
+  EXPECT_EQ(o.log, ExpectedLog(60, 0, 0, 0, true));
+  EXPECT_EQ(o.main, 1000);
+  EXPECT_EQ(o.glow, 500);
+  EXPECT_EQ(o.particles, 250);
+  EXPECT_EQ(o.target, 30);
+  EXPECT_EQ(o.ess, 1);
+  EXPECT_EQ(o.flips, 30 + 2 * 8);
+}
+
+// Already in slow-system mode: the test aims at 30 (held while a frame takes
+// at most 35 ms: 3000 sprites at 0.01 ms, not 3500) and always reports the
+// overwritten settings, even with budgets above the floors.
+TEST_F(EngineTestTest, SlowSystemModeAimsAtThirty) {
+  const Outcome o = Run(0.01, 1);
+  EXPECT_EQ(o.log, ExpectedLog(30, 1200, 1200, 600, true));
+  EXPECT_EQ(o.main, 1200);
+  EXPECT_EQ(o.target, 30);
+  EXPECT_EQ(o.ess, 1);
+}
+
+}  // namespace
