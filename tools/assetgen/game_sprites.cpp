@@ -325,7 +325,8 @@ void WriteStar(const std::string& dir) {
     Shape facet = Polygon({{cx, cy},
                            {cx + std::sin(a0) * r0, cy - std::cos(a0) * r0},
                            {cx + std::sin(a1) * r1, cy - std::cos(a1) * r1}});
-    bool lit = (i % 2 == 0) ? (i < 5 || i == 8) : (i < 5 || i == 9);
+    // The left flank of every point catches the light: a bevelled star.
+    bool lit = i % 2 == 1;
     body.Fill(facet & star, lit ? Hex(0xffffff) : Hex(0xb8b8b8));
   }
   body.Fill(Circle(cx, cy, 14), Radial(cx, cy, 14, Hex(0xffffff), Hex(0xffffff, 0.0f)));

@@ -2,6 +2,7 @@
 // ("Pellmoor") and the game's ("Thornwick"). Vector emblems plus text set
 // in the shipped faces through FreeType, with outlines, gradients and soft
 // shadows. All are drawn centre-handled by the game, at scale 1 or 1.5.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -118,12 +119,12 @@ void WriteSiteLogo(const std::string& path) {
 
 // -------------------------------------------------------------------- game
 void WriteGameLogo(const std::string& path) {
-  const int W = 720, H = 250;
+  const int W = 720, H = 220;
   Canvas cv(W, H);
   Font arcade(SourceFont(FontRole::kArcade)), display(SourceFont(FontRole::kDisplay));
   const std::string title = "THORNWICK";
   const int size = FitSize(arcade, title, 124, W - 70, 2.0f);
-  const float base = 156;
+  const float base = 128;
   Mask text = PlaceText(arcade, title, size, W, H, W / 2.0f, base, 2.0f);
 
   // A thorny vine that swings under the letters and curls at both ends.
@@ -162,18 +163,23 @@ void WriteGameLogo(const std::string& path) {
   Mask outer = DilateMask(text, 9.0f);
   cv.FillMask(outer, Solid(Hex(0x1a0f08)));
   Mask mid = DilateMask(text, 5.0f);
-  cv.FillMask(mid, Linear(0, 40, Hex(0xffe082), 0, base, Hex(0xff8f00)));
-  cv.FillMask(text, LinearStops(0, 52, 0, base, {Hex(0xf4ff81), Hex(0x8bc34a), Hex(0x2e7d32)}));
-  cv.FillMask(text, Linear(0, 48, Hex(0xffffff, 0.55f), 0, 100, Hex(0xffffff, 0.0f)));
-  // A little thorn on top of the T and sparkles.
-  cv.Fill(Star(612, 52, 4, 16, 3.2f), Hex(0xffffff));
-  cv.Fill(Star(92, 120, 4, 10, 2.4f), Hex(0xfff59d));
-  Mask glint = Rasterize(Circle(612, 52, 7), W, H);
+  cv.FillMask(mid, Linear(0, base - 116, Hex(0xffe082), 0, base, Hex(0xff8f00)));
+  cv.FillMask(text, LinearStops(0, base - 104, 0, base, {Hex(0xf4ff81), Hex(0x8bc34a), Hex(0x2e7d32)}));
+  cv.FillMask(text, Linear(0, base - 108, Hex(0xffffff, 0.55f), 0, base - 56, Hex(0xffffff, 0.0f)));
+  // Sparkles on the first and last letters' corners.
+  int tx0 = W, tx1 = 0, ty0 = H;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (text.At(x, y) > 0.5f) tx0 = std::min(tx0, x), tx1 = std::max(tx1, x), ty0 = std::min(ty0, y);
+  const float gx = tx1 - 10.0f, gy = ty0 + 4.0f;
+  cv.Fill(Star(gx, gy, 4, 18, 3.2f), Hex(0xffffff));
+  cv.Fill(Star(tx0 + 14.0f, base - 16.0f, 4, 10, 2.4f), Hex(0xfff59d));
+  Mask glint = Rasterize(Circle(gx, gy, 7), W, H);
   BlurMask(glint, 4);
   cv.AddMask(glint, Solid(Hex(0xffffff)), 0.8f);
 
   // Subtitle.
-  Mask sub = PlaceText(display, "A COURSE OF THORNS", 30, W, H, W / 2.0f, 236, 7.0f);
+  Mask sub = PlaceText(display, "A COURSE OF THORNS", 30, W, H, W / 2.0f, base + 80, 7.0f);
   cv.FillMask(DilateMask(sub, 2.5f), Solid(Hex(0x1a0f08)));
   cv.FillMask(sub, Solid(Hex(0xffe082)));
   cv.DropShadow(4, 7, 5, Hex(0x000000, 0.55f));

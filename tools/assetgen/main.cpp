@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <string>
 
 #include "tools/assetgen/assetgen.h"
@@ -24,12 +25,17 @@ int main(int argc, char** argv) {
   try {
     assetgen::MakeDirs(root + "/" + assetgen::kCommonDir);
     assetgen::MakeDirs(root + "/" + assetgen::kGameDir);
+    // The sprite sheets are the biggest job: they run on a second thread
+    // while this one does the rest. The families share no state.
+    auto sprites = std::async(std::launch::async, [&] {
+      if (only.empty() || only == "sprites") assetgen::GenerateGameSprites(root);
+    });
     if (only.empty() || only == "fonts") assetgen::GenerateFonts(root);
     if (only.empty() || only == "icons") assetgen::GenerateIcons(root);
     if (only.empty() || only == "logos") assetgen::GenerateLogos(root);
-    if (only.empty() || only == "sprites") assetgen::GenerateGameSprites(root);
     if (only.empty() || only == "backgrounds") assetgen::GenerateBackgrounds(root);
     if (only.empty() || only == "sounds") assetgen::GenerateSounds(root);
+    sprites.get();  // rethrows the worker's failure
   } catch (const std::exception& e) {
     std::fprintf(stderr, "assetgen: %s\n", e.what());
     return 1;
