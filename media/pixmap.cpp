@@ -41,7 +41,22 @@ inline void Put(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 }
 
 // ---- PNG ----------------------------------------------------------------------
+// Whether the chunk list runs whole up to its end chunk (libpng stops
+// reading once it has the pixels, so a file cut after them would pass).
+bool PngComplete(const uint8_t* data, size_t size) {
+  size_t at = 8;
+  while (at + 12 <= size) {
+    const size_t length = (size_t{data[at]} << 24) | (size_t{data[at + 1]} << 16) |
+                          (size_t{data[at + 2]} << 8) | data[at + 3];
+    if (length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
 PixmapPtr DecodePNG(const uint8_t* data, size_t size) {
+  if (!PngComplete(data, size)) return nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
