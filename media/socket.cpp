@@ -1,5 +1,6 @@
-// TCP client sockets over POSIX: getaddrinfo for IPv4 look-up, non-blocking
-// connect and poll() for the time-outs, send() without SIGPIPE.
+// TCP client sockets over POSIX: getaddrinfo for IPv4 look-up (bounded in
+// time), non-blocking connect and poll() for the time-outs, send() without
+// SIGPIPE.
 #include "media/socket.h"
 
 #include <arpa/inet.h>
@@ -11,7 +12,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace media {
 
@@ -32,8 +37,10 @@ bool WaitFor(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
-uint32_t HostIp(const Str& name) {
-  if (name.empty()) return 0;
+namespace {
+
+// First IPv4 address of a name, blocking for as long as the resolver takes.
+uint32_t Resolve(const Str& name) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -48,6 +55,34 @@ uint32_t HostIp(const Str& name) {
   }
   freeaddrinfo(res);
   return ip;
+}
+
+}  // namespace
+
+uint32_t HostIp(const Str& name) {
+  if (name.empty()) return 0;
+  in_addr numeric{};
+  if (inet_pton(AF_INET, name.c_str(), &numeric) == 1) return ntohl(numeric.s_addr);
+  // A resolver that gets no answer can block for many seconds: look up on a
+  // helper thread and give up after the connect time-out. The thread keeps
+  // the shared state alive and ends on its own when the resolver returns.
+  struct Lookup {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    uint32_t ip = 0;
+  };
+  auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, name] {
+    const uint32_t ip = Resolve(name);
+    std::lock_guard<std::mutex> lock(lookup->m);
+    lookup->ip = ip;
+    lookup->done = true;
+    lookup->cv.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(lookup->m);
+  lookup->cv.wait_for(lock, std::chrono::milliseconds(SocketLimits.connectMs), [&] { return lookup->done; });
+  return lookup->done ? lookup->ip : 0;
 }
 
 // ---- TSocket --------------------------------------------------------------------

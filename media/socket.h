@@ -11,14 +11,14 @@ namespace media {
 // Time-outs of every socket operation, in milliseconds. A dead host or a
 // silent server costs at most these, never a frozen program.
 struct SocketTimeouts {
-  int connectMs = 4000;  // waiting for the connection to be accepted
+  int connectMs = 4000;  // waiting for the name look-up, and for the connection
   int readMs = 4000;     // waiting for the next bytes of a reply
   int writeMs = 4000;    // waiting for room to send
 };
 extern SocketTimeouts SocketLimits;  // tests shorten these
 
 // The host's first IPv4 address in host byte order (127.0.0.1 is 0x7F000001),
-// or 0 when the name does not resolve.
+// or 0 when the name does not resolve within SocketLimits.connectMs.
 uint32_t HostIp(const Str& name);
 
 class TSocket {

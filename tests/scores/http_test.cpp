@@ -111,3 +111,12 @@ TEST(Http, UrlEncodeAndDecode) {
   EXPECT_EQ(Thttp::UrlDecode("%2f"), "\x1f");
   EXPECT_EQ(Thttp::UrlDecode("a+b"), "a+b");
 }
+
+TEST(Socket, HostIp) {
+  struct Case {
+    const char* name;
+    uint32_t ip;
+  } cases[] = {{"127.0.0.1", 0x7F000001u}, {"localhost", 0x7F000001u}, {"10.1.2.3", 0x0A010203u},
+               {"", 0u}, {"no-such-host.invalid", 0u}};
+  for (const Case& c : cases) EXPECT_EQ(media::HostIp(c.name), c.ip) << c.name;
+}
