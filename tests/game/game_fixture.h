@@ -113,6 +113,7 @@ class GameTest : public harness::HeadlessTest {
     harness::HeadlessTest::SetUp();
     engine::ResetFrameService();
     engine::Frame.ShowDebug = 0;
+    engine::Frame.DrawLimit[3] = 50000;  // sparks (the engine test sets this at start-up)
     engine::ResetSettings();
     engine::Display.VirtualWidth = 1280;
     engine::Display.VirtualHeight = 960;
@@ -133,7 +134,7 @@ class GameTest : public harness::HeadlessTest {
 
   // Drawing and the crash test need the display and the images.
   void OpenWithImages() {
-    harness::OpenDisplay(800, 600, 1280, 960);
+    harness::OpenDisplay(320, 240, 1280, 960);  // small: the rasterizer dominates otherwise
     LoadTestImages();
   }
 
