@@ -1,0 +1,285 @@
+// Sprite benchmark: the start-up benchmark's load, measured for every render
+// driver of ours and, in the same run, for SDL's own 2D renderer on its
+// "opengl" and "software" back ends drawing the same sprites.
+//
+// One frame: clear, N sprites in transparent black (colour alpha 0), then N
+// opaque white ones; each a 16x16 image drawn at scale 2 with a random
+// rotation and position on a 1280x960 virtual screen shown in an 800x600
+// window, alpha blending. For each renderer the largest N whose median frame
+// time still allows 58 frames per second is found by doubling and then
+// halving the interval. Other programs on the machine disturb single runs,
+// so every renderer is measured in several interleaved rounds and its best
+// round counts. Run under Xvfb: bench/run_sprites.sh.
+//
+// Arguments: frames=<timed frames per load> (default 7), rounds=<rounds>
+// (default 3), only=<part of a renderer's name>.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "media/graphics.h"
+#include "media/platform.h"
+#include "media/random.h"
+
+namespace {
+
+constexpr int kWindowW = 800, kWindowH = 600;      // display pixels
+constexpr float kVirtualW = 1280, kVirtualH = 960;  // virtual units
+constexpr int kSprite = 16;                         // sprite side, pixels
+constexpr float kScale = 2;
+constexpr double kTargetFps = 58;
+constexpr int kMaxLoad = 262144;  // sprites per group; beyond this we stop looking
+constexpr int kResolution = 50;   // the search stops when the bracket is this narrow
+
+int g_timed_frames = 7;
+int g_rounds = 3;
+
+// Pre-drawn random placements, shared by every renderer so all draw the same
+// sprites and no renderer pays for the generator.
+struct Placement {
+  float x, y, deg;  // virtual units, degrees
+};
+std::vector<Placement> g_places;
+
+void MakePlacements() {
+  media::SeedRandom(12345);
+  g_places.resize(1 << 20);
+  for (Placement& p : g_places) {
+    p.deg = static_cast<float>(media::RandInt(1, 360));
+    p.x = static_cast<float>(media::RandInt(1, static_cast<int>(kVirtualW)));
+    p.y = static_cast<float>(media::RandInt(1, static_cast<int>(kVirtualH)));
+  }
+}
+
+const Placement& PlaceAt(size_t i) { return g_places[i & (g_places.size() - 1)]; }
+
+// The sprite: a rounded tile with a transparent border pixel, like an icon.
+media::TPixmap SpritePixels() {
+  media::TPixmap p;
+  p.width = p.height = kSprite;
+  p.pitch = kSprite * 4;
+  p.pixels.assign(kSprite * kSprite * 4, 0);
+  for (int y = 1; y < kSprite - 1; ++y)
+    for (int x = 1; x < kSprite - 1; ++x) {
+      uint8_t* d = p.Row(y) + x * 4;
+      d[0] = static_cast<uint8_t>(80 + x * 10);
+      d[1] = static_cast<uint8_t>(200 - y * 8);
+      d[2] = 160;
+      d[3] = 255;
+    }
+  return p;
+}
+
+double Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Frames per second at a load, from the median of the timed frames (after
+// two untimed ones that warm caches and upload textures).
+double MeasureFps(const std::function<void(int, int)>& frame, int load) {
+  static int frame_no = 0;
+  for (int i = 0; i < 2; ++i) frame(load, frame_no++);
+  std::vector<double> times;
+  for (int i = 0; i < g_timed_frames; ++i) {
+    const double t0 = Now();
+    frame(load, frame_no++);
+    times.push_back(Now() - t0);
+  }
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  const double median = times[times.size() / 2];
+  return median > 0 ? 1.0 / median : 1e9;
+}
+
+// The largest load (sprites per group) that holds the target rate.
+int MaxLoad(const std::function<void(int, int)>& frame) {
+  int good = 0, bad = 0;
+  for (int load = 256; load <= kMaxLoad; load *= 2) {
+    if (MeasureFps(frame, load) >= kTargetFps) {
+      good = load;
+    } else {
+      bad = load;
+      break;
+    }
+  }
+  if (bad == 0) return good;
+  while (bad - good > std::max(kResolution, good / 50)) {
+    const int mid = (good + bad) / 2;
+    if (MeasureFps(frame, mid) >= kTargetFps) good = mid;
+    else bad = mid;
+  }
+  return good;
+}
+
+// ---- Our drivers through the graphics module -----------------------------------
+int MeasureOurs(int slot, std::string& detail) {
+  media::SetGraphicsDriver(slot);
+  if (!media::OpenGraphics(kWindowW, kWindowH, 0, 60, 0)) {
+    detail = "could not open";
+    return -1;
+  }
+  detail = media::CurrentDriver()->Name();
+  media::SetVirtualResolution(kVirtualW, kVirtualH);
+  media::ImagePtr sprite = media::TImage::FromPixmap(SpritePixels(), kSprite, kSprite, 0, 1, 0);
+  if (!sprite) {
+    media::CloseGraphics();
+    detail = "no sprite image";
+    return -1;
+  }
+  sprite->handle_x = sprite->handle_y = kSprite / 2.0f;  // centre-handled, as the icon sheet
+  media::SetBlend(media::kBlendAlpha);
+  auto frame = [&](int load, int frame_no) {
+    media::Cls();
+    size_t k = static_cast<size_t>(frame_no) * 7919;
+    for (int group = 0; group < 2; ++group) {
+      if (group == 0) media::SetColor(0, 0, 0), media::SetAlpha(0);
+      else media::SetColor(255, 255, 255), media::SetAlpha(1);
+      for (int i = 0; i < load; ++i) {
+        const Placement& p = PlaceAt(k++);
+        media::SetRotation(p.deg);
+        media::SetScale(kScale, kScale);
+        media::DrawImageFrame(sprite, p.x, p.y, 0);
+      }
+    }
+    media::FlipDisplay(0);
+  };
+  const int result = MaxLoad(frame);
+  media::SetRotation(0);
+  media::SetScale(1, 1);
+  sprite.reset();
+  media::CloseGraphics();
+  return result;
+}
+
+// ---- SDL's own renderer ----------------------------------------------------------
+int MeasureSdl(const char* backend, std::string& detail) {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, backend);
+  // A renderer picked by name runs unbatched unless asked: ask, to measure SDL
+  // at its best.
+  SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  SDL_Window* window = SDL_CreateWindow("SDL renderer", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, kWindowW, kWindowH, 0);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  SDL_RendererInfo info{};
+  if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 ||
+      std::strcmp(info.name, backend) != 0) {
+    detail = std::string("not available: ") + SDL_GetError();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    return -1;
+  }
+  detail = info.name;
+  SDL_RenderSetLogicalSize(renderer, static_cast<int>(kVirtualW), static_cast<int>(kVirtualH));
+  const media::TPixmap pixels = SpritePixels();
+  SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                       kSprite, kSprite);
+  SDL_UpdateTexture(tex, nullptr, pixels.pixels.data(), pixels.pitch);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+  const float side = kSprite * kScale;
+  auto frame = [&](int load, int frame_no) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    size_t k = static_cast<size_t>(frame_no) * 7919;
+    for (int group = 0; group < 2; ++group) {
+      const uint8_t level = group == 0 ? 0 : 255;
+      SDL_SetTextureColorMod(tex, level, level, level);
+      SDL_SetTextureAlphaMod(tex, level);
+      for (int i = 0; i < load; ++i) {
+        const Placement& p = PlaceAt(k++);
+        const SDL_FRect dst{p.x - side / 2, p.y - side / 2, side, side};
+        SDL_RenderCopyExF(renderer, tex, nullptr, &dst, p.deg, nullptr, SDL_FLIP_NONE);
+      }
+    }
+    SDL_RenderPresent(renderer);
+    SDL_PumpEvents();
+  };
+  const int result = MaxLoad(frame);
+  SDL_DestroyTexture(tex);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  SDL_ResetHint(SDL_HINT_RENDER_BATCHING);
+  return result;
+}
+
+const char* GLRendererString() {
+  // Asked through a throw-away context so the benchmark needs no GL link.
+  SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!w) return "?";
+  static std::string name = "?";
+  if (SDL_GLContext ctx = SDL_GL_CreateContext(w)) {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned kRenderer = 0x1F01;  // GL_RENDERER
+    if (get && get(kRenderer)) name = reinterpret_cast<const char*>(get(kRenderer));
+    SDL_GL_DeleteContext(ctx);
+  }
+  SDL_DestroyWindow(w);
+  return name.c_str();
+}
+
+struct Row {
+  std::string label, detail;
+  int load = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "frames=", 7) == 0) g_timed_frames = std::max(3, std::atoi(argv[i] + 7));
+    else if (std::strncmp(argv[i], "rounds=", 7) == 0) g_rounds = std::max(1, std::atoi(argv[i] + 7));
+    else if (std::strncmp(argv[i], "only=", 5) == 0) only = argv[i] + 5;
+  }
+  if (!media::InitMedia(media::Backend::Sdl)) {
+    std::fprintf(stderr, "no display (run under xvfb-run: bench/run_sprites.sh)\n");
+    return 1;
+  }
+  MakePlacements();
+  std::printf("Sprite benchmark: 2 x N sprites of %dx%d at scale %.0f, virtual %.0fx%.0f in a "
+              "%dx%d window, target %.0f fps, %d timed frames per load, best of %d rounds\n",
+              kSprite, kSprite, kScale, kVirtualW, kVirtualH, kWindowW, kWindowH, kTargetFps,
+              g_timed_frames, g_rounds);
+  std::printf("OpenGL: %s\n\n", GLRendererString());
+  std::fflush(stdout);
+
+  std::vector<Row> rows = {
+      {"ours, slot 0 (OpenGL driver)", "", -1},
+      {"ours, slot 1 (SDL renderer driver)", "", -1},
+      {"ours, slot 2 (software rasterizer)", "", -1},
+      {"SDL_Renderer opengl (RenderCopyEx)", "", -1},
+      {"SDL_Renderer software (RenderCopyEx)", "", -1},
+  };
+  for (int round = 1; round <= g_rounds; ++round) {
+    std::printf("round %d\n", round);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!only.empty() && rows[i].label.find(only) == std::string::npos) continue;
+      const int load = i < 3 ? MeasureOurs(static_cast<int>(i), rows[i].detail)
+                             : MeasureSdl(i == 3 ? "opengl" : "software", rows[i].detail);
+      rows[i].load = std::max(rows[i].load, load);
+      std::printf("  %-38s %8d   (%s)\n", rows[i].label.c_str(), load, rows[i].detail.c_str());
+      std::fflush(stdout);
+    }
+  }
+
+  std::printf("\n%-40s %10s %12s\n", "renderer (best round)", "N @58fps", "sprites/frm");
+  for (const Row& r : rows)
+    std::printf("%-40s %10d %12d\n", r.label.c_str(), r.load, r.load > 0 ? 2 * r.load : 0);
+  auto ratio = [&](int a, int b) { return rows[a].load > 0 && rows[b].load > 0
+                                              ? static_cast<double>(rows[a].load) / rows[b].load
+                                              : 0.0; };
+  std::printf("\nratio ours-GL / SDL-opengl:         %.2f  (goal >= 1)\n", ratio(0, 3));
+  std::printf("ratio ours-software / SDL-software: %.2f  (goal >= 5)\n", ratio(2, 4));
+  media::ShutdownMedia();
+  return 0;
+}
