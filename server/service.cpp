@@ -4,7 +4,10 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/identity.h"
 #include "media/mstring.h"
@@ -137,11 +140,15 @@ bool ParseRecord(const std::string& text, scores::Scores& r, std::string& reason
 bool RateLimiter::Allow(const std::string& key, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(m_);
   if (perMinute_ <= 0) return false;
-  // Forget idle keys now and then, so that a spray of names cannot grow the map for good.
-  if (buckets_.size() > 100000) {
+  // A spray of names or addresses must not grow the map for good: forget
+  // keys idle for a minute (a full bucket again) at most once a second, and
+  // refuse new keys while the map is still full after that.
+  if (buckets_.size() >= kMaxKeys && now - lastPrune_ > std::chrono::seconds(1)) {
+    lastPrune_ = now;
     for (auto it = buckets_.begin(); it != buckets_.end();)
       it = now - it->second.last > std::chrono::minutes(1) ? buckets_.erase(it) : std::next(it);
   }
+  if (buckets_.size() >= kMaxKeys && !buckets_.count(key)) return false;
   auto [it, fresh] = buckets_.try_emplace(key, Bucket{static_cast<double>(perMinute_), now});
   Bucket& b = it->second;
   const double minutes = std::chrono::duration<double>(now - b.last).count() / 60.0;

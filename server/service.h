@@ -42,7 +42,9 @@ class RateLimiter {
     double tokens;
     std::chrono::steady_clock::time_point last;
   };
+  static constexpr size_t kMaxKeys = 100000;
   int perMinute_;
+  std::chrono::steady_clock::time_point lastPrune_{};
   std::mutex m_;
   std::unordered_map<std::string, Bucket> buckets_;
 };
@@ -72,7 +74,7 @@ class Service {
   Reply NotFound();
 
   // Checks a password against its user's hash, or registers the user when
-  // register_ is true and the name is free. Runs under the hashing gate.
+  // registerNew is true and the name is free. Runs under the hashing gate.
   enum class Check { Correct, Registered, Wrong, Busy };
   Check CheckPassword(const std::string& name, const std::string& password, bool registerNew);
 
