@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "media/graphics.h"
+#include "media/platform.h"
 #include "media/render_driver.h"
 
 namespace {
@@ -91,7 +93,7 @@ const DriverCase kDrivers[] = {
 class GpuDrivers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!media::InitMedia(media::Backend::Sdl) || SDL_WasInit(SDL_INIT_VIDEO) == 0)
       skip_reason_ = std::string("no display: ") + SDL_GetError();
   }
   void SetUp() override {
@@ -311,6 +313,57 @@ TEST_F(GpuDrivers, ReopeningInvalidatesOldTextures) {
     d->Close();
     fresh.reset();  // after Close: nothing left to free, nothing to crash on
   }
+}
+
+// The renderer front over each driver: images made into textures on first
+// use, text in both fonts, transform and virtual resolution. Reopening the
+// display remakes the textures, and the frame comes out the same.
+TEST_F(GpuDrivers, GraphicsFrontDrawsTheSameOverEveryDriver) {
+  auto checker = media::TImage::FromPixmap(CheckerTexture(), 8, 8, 0, 1, 0);
+  auto ramp = media::TImage::FromPixmap(RampTexture(), 16, 16, 0, 1, media::kImageFiltered);
+  ASSERT_TRUE(checker && ramp);
+  media::MidHandleImage(checker);
+  auto sans = media::TImageFont::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 28);
+  ASSERT_TRUE(sans);
+  auto frame = [&](int slot) {
+    media::SetGraphicsDriver(slot);
+    EXPECT_TRUE(media::OpenGraphics(kW, kH, 0, 60, 0));
+    media::SetVirtualResolution(640, 480);
+    media::SetClsColor(10, 20, 30);
+    media::Cls();
+    media::SetBlend(media::kBlendAlpha);
+    media::SetColor(255, 255, 255);
+    media::SetAlpha(1);
+    media::SetRotation(25);
+    media::SetScale(4, 3);
+    media::DrawImageFrame(checker, 120, 120);
+    media::SetRotation(0);
+    media::SetScale(6, 6);
+    media::DrawImageFrame(ramp, 300, 40);
+    media::SetScale(1, 1);
+    media::SetColor(255, 230, 120);
+    media::SetImageFont(sans);
+    media::DrawString("Thornwick 269", 40, 300);
+    media::SetImageFont(nullptr);
+    media::DrawString("Default font: AaBb 0123", 40, 380);
+    media::PixmapPtr shot = media::GrabPixmap(0, 0, 640, 480);
+    media::FlipDisplay(0);
+    media::CloseGraphics();
+    return shot ? *shot : TPixmap{};
+  };
+  const TPixmap ref = frame(2);
+  ASSERT_EQ(ref.width, kW);
+  // The text is really there: the string rows hold lit pixels.
+  EXPECT_GT(CountNot(ref, 20, 150, 300, 170, 0x0A141E), 300);
+  for (int slot : {0, 1, 0}) {  // slot 0 twice: a second opening after another driver
+    SCOPED_TRACE(kDrivers[slot].name);
+    const TPixmap got = frame(slot);
+    const Diff diff = Compare(got, ref);
+    EXPECT_LT(diff.mean, 0.5);
+    EXPECT_LT(diff.far, 0.005);
+  }
+  media::SetRotation(0);
+  media::SetScale(1, 1);
 }
 
 }  // namespace
