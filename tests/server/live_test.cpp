@@ -24,7 +24,8 @@ class ServerProcess {
  public:
   ServerProcess() {
     const std::string dir = ::testing::TempDir();
-    const std::string conf = dir + "live_server.conf";
+    conf_ = dir + "live_server_" + std::to_string(getpid()) + ".conf";
+    const std::string& conf = conf_;
     db_ = dir + "live_server_" + std::to_string(getpid()) + ".db";
     std::remove(db_.c_str());
     std::ofstream(conf) << "motd = Live server\nconnection_timeout = 2\nhash_ops = 1\nhash_memory_kib = 8192\n";
@@ -59,6 +60,7 @@ class ServerProcess {
       waitpid(pid_, &status, 0);
     }
     for (const char* ext : {"", "-wal", "-shm"}) std::remove((db_ + ext).c_str());
+    std::remove(conf_.c_str());
   }
   int port() const { return port_; }
   bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
@@ -66,7 +68,7 @@ class ServerProcess {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
-  std::string db_;
+  std::string db_, conf_;
 };
 
 // A raw connection for requests the game would never send.
