@@ -199,13 +199,22 @@ void Scenery(Canvas& cv, const StageLook& s, Rng& rng, bool near, uint32_t seed)
       break;
     case Motif::kFrost:
       if (!near) {
-        for (int i = 0; i < 9; ++i) {
-          float x = rng.Uniform(0, kW), w = rng.Uniform(14, 30), h = rng.Uniform(5, 10);
+        // Snow-capped mountains: a blue ridge whose upper part is white.
+        auto ridge = [&](float x) {
+          float t = std::fmod(x + 640.0f, 91.428f) / 91.428f;
+          return 3.5f + std::fabs(t - 0.5f) * 16.0f + Ridge(x, seed, 1.2f);
+        };
+        FillProfile(cv, ridge, Linear(0, 4, Scale(land, 0.95f), 0, 16, Scale(land, 0.75f)));
+        FillProfile(cv, ridge, [&](float x, float y) {
+          float snow = ridge(x) + 4.0f + std::sin(x * 0.9f) * 1.2f;
+          return y < snow ? Hex(0xffffff) : Hex(0xffffff, 0.0f);
+        });
+        for (int i = 0; i < 7; ++i) {
+          float x = rng.Uniform(0, kW), w = rng.Uniform(16, 30), h = rng.Uniform(4, 7);
           Shape berg = Polygon({{x - w / 2, 16}, {x - w * 0.3f, 16 - h}, {x + w * 0.1f, 16 - h - 1.5f},
                                 {x + w * 0.3f, 16 - h * 0.7f}, {x + w / 2, 16}});
-          cv.FillWrapped(berg, Linear(x - w / 2, 0, Hex(0xffffff), x + w / 2, 0, land));
+          cv.FillWrapped(berg, Linear(x - w / 2, 0, Hex(0xffffff), x + w / 2, 0, Hex(0x9fd3ee)));
         }
-        FillProfile(cv, [&](float x) { return 14.0f + Ridge(x, seed, 0.6f); }, fill);
       } else {
         ground(1.2f);
         for (int i = 0; i < count; ++i) {

@@ -119,9 +119,11 @@ void WriteSiteLogo(const std::string& path) {
 
 // -------------------------------------------------------------------- game
 void WriteGameLogo(const std::string& path) {
-  const int W = 720, H = 220;
+  // The title screen puts its start prompt right under the logo's lower
+  // edge, so the bottom rows are left clear.
+  const int W = 720, H = 232;
   Canvas cv(W, H);
-  Font arcade(SourceFont(FontRole::kArcade)), display(SourceFont(FontRole::kDisplay));
+  Font arcade(SourceFont(FontRole::kArcade));
   const std::string title = "THORNWICK";
   const int size = FitSize(arcade, title, 124, W - 70, 2.0f);
   const float base = 128;
@@ -178,10 +180,6 @@ void WriteGameLogo(const std::string& path) {
   BlurMask(glint, 4);
   cv.AddMask(glint, Solid(Hex(0xffffff)), 0.8f);
 
-  // Subtitle.
-  Mask sub = PlaceText(display, "A COURSE OF THORNS", 30, W, H, W / 2.0f, base + 80, 7.0f);
-  cv.FillMask(DilateMask(sub, 2.5f), Solid(Hex(0x1a0f08)));
-  cv.FillMask(sub, Solid(Hex(0xffe082)));
   cv.DropShadow(4, 7, 5, Hex(0x000000, 0.55f));
   SavePng(cv.ToPixmap(), path);
 }
