@@ -1,0 +1,138 @@
+// The generated sound assets: present, decodable, clean at both ends, levels
+// balanced, and the theme song playing every track without clipping.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "audio/fixtures.h"
+#include "audio/music.h"
+#include "audio/sfx.h"
+#include "engine/settings.h"
+#include "media/files.h"
+#include "support/harness.h"
+
+namespace {
+
+const std::string kFiles = std::string(THORNWICK_BUILD_DIR) + "/Files";
+
+double Db(double v) { return 20 * std::log10(std::max(v, 1e-9)); }
+
+// Loudness of the loudest 50 ms of a mono or stereo sound.
+double LoudestRms(const media::PcmData& p) {
+  const size_t win = size_t(p.rate / 20) * p.channels;
+  double best = 0, sum = 0;
+  for (size_t i = 0; i < size_t(p.frames) * p.channels; ++i) {
+    sum += double(p.samples[i]) * p.samples[i];
+    if (i >= win) sum -= double(p.samples[i - win]) * p.samples[i - win];
+    best = std::max(best, sum);
+  }
+  return std::sqrt(best / std::min<double>(win, double(p.frames) * p.channels));
+}
+
+media::PcmPtr Load(const std::string& path) {
+  auto s = media::LoadSound(path);
+  return s ? s->pcm() : nullptr;
+}
+
+TEST(SoundAssets, EffectsAreShortCleanAndBalanced) {
+  harness::StartHeadless();
+  ASSERT_EQ(media::PathType(kFiles), 2) << "build the assets target first";
+  std::vector<double> loudness;
+  for (const char* n : {"002", "003", "004", "005", "006", "007", "008", "009", "010", "098", "099"}) {
+    SCOPED_TRACE(n);
+    auto p = Load(kFiles + "/269/" + n + ".wav");
+    ASSERT_TRUE(p);
+    const double seconds = p->frames / double(p->rate);
+    EXPECT_GT(seconds, 0.04);
+    EXPECT_LT(seconds, 1.5);
+    // Silence at both ends: no click when a sound starts or stops.
+    for (int c = 0; c < p->channels; ++c) {
+      EXPECT_LT(std::fabs(p->samples[c]), 0.01);
+      EXPECT_LT(std::fabs(p->samples[size_t(p->frames - 1) * p->channels + c]), 0.01);
+    }
+    float peak = 0;
+    for (float v : p->samples) peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(Db(peak), -1.0);   // headroom
+    EXPECT_GT(Db(peak), -15.0);  // not lost under the rest
+    loudness.push_back(Db(LoudestRms(*p)));
+  }
+  const auto [lo, hi] = std::minmax_element(loudness.begin(), loudness.end());
+  EXPECT_LT(*hi - *lo, 6.0);  // dB between the quietest and loudest effect
+}
+
+TEST(SoundAssets, JingleIsAShortStereoOgg) {
+  harness::StartHeadless();
+  auto p = Load(kFiles + "/Common/open.ogg");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->channels, 2);
+  EXPECT_GT(p->frames / double(p->rate), 1.0);
+  EXPECT_LT(p->frames / double(p->rate), 5.0);
+  EXPECT_LT(std::fabs(p->samples[size_t(p->frames - 1) * 2]), 0.01);
+}
+
+class ThemeSong : public harness::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    previous_ = media::CurrentDir();
+    media::ChangeDir(kFiles + "/269/");
+    ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
+    audio::ResetSfx();
+    engine::ResetSettings();
+  }
+  void TearDown() override {
+    audio::StopSong();
+    audio::ResetSfx();
+    media::ChangeDir(previous_);
+  }
+  std::string previous_;
+};
+
+TEST_F(ThemeSong, EverySectionHasPatternsAndEverySampleLoads) {
+  ASSERT_TRUE(audio::ReadSongFile("theme"));
+  for (int s = 0; s < audio::kSections; ++s) {
+    EXPECT_GT(audio::Song.PatternCount[s], 0) << s;
+    for (auto& p : audio::Song.Patterns[s]) EXPECT_FALSE(p.empty()) << s;
+  }
+  audio::LoadMusicSamples();
+  for (int k = 1; k <= 8; ++k) {
+    EXPECT_TRUE(audio::MusicSamples[k]) << k;
+    EXPECT_TRUE(audio::MusicSamples[10 + k]) << k;
+  }
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_GE(audio::VariantCount[i], 1) << i;
+    for (int k = 1; k <= audio::VariantCount[i]; ++k) EXPECT_TRUE(audio::MusicSamples[10 + 10 * i + k]);
+  }
+}
+
+TEST_F(ThemeSong, PlaysEveryTrackWithoutClipping) {
+  audio::LoadMusicSamples();
+  engine::Settings[engine::Master] = 100;
+  engine::Settings[engine::Music] = 100;
+  media::capture::ClearReleases();
+  audio::StartSong("theme", 1234, 250);
+  // Five minutes: enough arrangements for every track to have its turn.
+  std::vector<float> preview;
+  float peak = 0;
+  double sum = 0;
+  size_t samples = 0;
+  for (int frame = 0; frame < 300 * 60; ++frame) {
+    media::headless::AdvanceClock(frame % 3 == 0 ? 16 : 17);  // ~60 frames a second
+    audio::MusicTick();
+    const auto part = media::capture::Mix(frame % 3 == 0 ? 706 : 749);
+    for (float v : part) peak = std::max(peak, std::fabs(v)), sum += double(v) * v;
+    samples += part.size();
+    if (frame < 60 * 60) preview.insert(preview.end(), part.begin(), part.end());
+  }
+  std::set<std::string> kinds;
+  for (auto& r : media::capture::Releases()) kinds.insert(r.sound.substr(6, 2));
+  EXPECT_EQ(kinds, (std::set<std::string>{"d1", "d2", "ba", "le", "ac"}));
+  EXPECT_LT(peak, 0.99f);  // full volume and still below the mixer's clamp
+  const double rms = std::sqrt(sum / samples);
+  EXPECT_GT(Db(rms), -30.0);
+  EXPECT_LT(Db(rms), -8.0);
+  // Kept beside the build for listening.
+  media::WriteWav(std::string(THORNWICK_BUILD_DIR) + "/theme_preview.wav", preview, 2, media::capture::kRate);
+}
+
+}  // namespace
