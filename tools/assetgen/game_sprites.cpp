@@ -260,7 +260,7 @@ Canvas DrawSpike(const StageLook& s, int step) {
     Shape mound = Ellipse(32, 63, 27, 9);
     cv.FillMask(outline_of(mound), Solid(outline));
     for (size_t i = 0; i < thorns.size(); ++i) {
-      cv.Fill(thorns[i], Linear(32, 60, base, 32, 6, tip));
+      cv.Fill(thorns[i], [&](float, float y) { return Mix(base, tip, SmoothStep(50, 4, y)); });
       cv.Fill(highlights[i], WithAlpha(light, 0.45f));
     }
     cv.Fill(mound, Linear(32, 54, Mix(core, Hex(0xffffff), 0.25f), 32, 64, Scale(core, 0.6f)));
@@ -283,7 +283,12 @@ Canvas DrawSpike(const StageLook& s, int step) {
   Shape body = Circle(cx, cy, core_r);
   cv.FillMask(outline_of(body), Solid(outline));
   for (size_t i = 0; i < thorns.size(); ++i) {
-    cv.Fill(thorns[i], Radial(cx, cy, reach, Mix(base, core, 0.3f), tip));
+    // Dark near the heart, turning to the tip colour only towards the
+    // points, so the tips read as the dangerous part.
+    cv.Fill(thorns[i], [&](float x, float y) {
+      float t = std::hypot(x - cx, y - cy) / reach;
+      return Mix(Mix(base, core, 0.25f), tip, SmoothStep(0.35f, 1.0f, t));
+    });
     cv.Fill(highlights[i], WithAlpha(light, 0.4f));
   }
   // The heart: a shaded body with a glowing eye.

@@ -109,7 +109,7 @@ void WriteSiteLogo(const std::string& path) {
   cv.Fill(Grow(badge, 0) - Grow(badge, -4), Hex(0xffffff, 0.35f));
 
   Mask word = PlaceText(main, "Pellmoor", FitSize(main, "Pellmoor", 72, W - 166, 0.5f), W, H, 154, 100, 0.5f, 0);
-  Lettering(cv, word, 4.0f, Hex(0x1b2a12), Linear(0, 46, Hex(0xc5e1a5), 0, 100, Hex(0x558b2f)), 46, 74);
+  Lettering(cv, word, 4.0f, Hex(0x1b2a12), Linear(0, 46, Hex(0xf1f8e9), 0, 100, Hex(0x8bc34a)), 46, 74);
   Mask tag = PlaceText(display, "HOMEBREW GAMES", 26, W, H, 158, 134, 5.0f, 0);
   cv.FillMask(DilateMask(tag, 2.0f), Solid(Hex(0x1b2a12)));
   cv.FillMask(tag, Solid(Hex(0xffcc80)));
