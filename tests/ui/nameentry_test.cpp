@@ -1,0 +1,79 @@
+// Name entry: the one-character-a-frame editing step and the screen's
+// confirmation rules.
+#include <gtest/gtest.h>
+
+#include "engine/frame.h"
+#include "media/headless.h"
+#include "media/input.h"
+#include "scores/scores.h"
+#include "support/harness.h"
+#include "ui/nameentry.h"
+
+namespace {
+
+namespace hl = media::headless;
+
+class NameEntryTest : public harness::HeadlessTest {
+ protected:
+  void SetUp() override {
+    harness::HeadlessTest::SetUp();
+    media::input_events::ResetAll();
+    engine::ResetFrameService();
+    scores::PlayerName = "Player";
+  }
+};
+
+TEST_F(NameEntryTest, EditTextTakesOneCharacterPerCall) {
+  hl::TypeText("a|\tb");
+  media::Str text = "x";
+  std::vector<media::Str> seen;
+  for (int i = 0; i < 5; ++i) seen.push_back(text = ui::EditText(text));
+  // Tab (below 32) is skipped; "|" is taken like any printable character.
+  EXPECT_EQ(seen, (std::vector<media::Str>{"xa", "xa|", "xa|", "xa|b", "xa|b"}));
+}
+
+TEST_F(NameEntryTest, CharactersAboveCode255AreNotTaken) {
+  media::input_events::Char(0x263A);
+  media::input_events::Char(0xE9);  // Latin-1 e-acute is stored as one byte
+  EXPECT_EQ(ui::EditText("A"), "A");
+  EXPECT_EQ(ui::EditText("A"), "A\xE9");
+}
+
+TEST_F(NameEntryTest, BackspaceRemovesOneCharacterPerHitDownToEmpty) {
+  media::Str name = "Player";
+  for (int i = 0; i < 7; ++i) {
+    hl::TapKey(8);
+    name = ui::EditText(name);
+  }
+  EXPECT_EQ(name, "");
+}
+
+TEST_F(NameEntryTest, EnterConfirmsAfterTypedCharactersArriveFrameByFrame) {
+  hl::At(200, [] { hl::TypeText("Ann"); });
+  hl::At(100, [] { hl::TapKey(8); });
+  hl::At(600, [] { hl::TapKey(13); });
+  ui::EnterName();
+  EXPECT_EQ(scores::PlayerName, "PlayeAnn");
+  EXPECT_GE(media::Millisecs(), 600);
+}
+
+TEST_F(NameEntryTest, EscapeConfirmsAndIsWaitedOutBeforeReturning) {
+  hl::At(300, [] { hl::PressKey(27); });
+  hl::At(900, [] { hl::ReleaseKey(27); });
+  ui::EnterName();
+  EXPECT_EQ(scores::PlayerName, "Player");
+  EXPECT_GE(media::Millisecs(), 900);
+}
+
+TEST_F(NameEntryTest, AHeldMouseButtonIsWaitedOutFirstAndThenConfirms) {
+  hl::PressMouse(1);
+  hl::At(400, [] { hl::ReleaseMouse(1); });
+  hl::At(500, [] { hl::TypeText("Z"); });
+  hl::At(800, [] { hl::PressMouse(1); });
+  hl::At(1000, [] { hl::ReleaseMouse(1); });
+  ui::EnterName();
+  EXPECT_EQ(scores::PlayerName, "PlayerZ");
+  EXPECT_GE(media::Millisecs(), 1000);
+}
+
+}  // namespace

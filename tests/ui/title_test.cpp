@@ -1,0 +1,67 @@
+// The title menu's left side: game-mode choice by keys and by clicks, and
+// leaving with Escape.
+#include <gtest/gtest.h>
+
+#include "engine/display.h"
+#include "engine/frame.h"
+#include "engine/settings.h"
+#include "game/objects.h"
+#include "media/headless.h"
+#include "media/input.h"
+#include "support/harness.h"
+#include "ui/screens.h"
+#include "ui/title.h"
+
+namespace {
+
+namespace hl = media::headless;
+
+class TitleTest : public harness::HeadlessTest {
+ protected:
+  void SetUp() override {
+    harness::HeadlessTest::SetUp();
+    media::input_events::ResetAll();
+    engine::ResetFrameService();
+    engine::ResetSettings();
+    engine::Display = engine::DisplayState{};  // 800 x 600: the 415-wide panel
+    game::Choice = game::Selection{};
+  }
+  // Presses and releases a key over a span of ms starting at ms.
+  static void Press(int key, int at, int length = 100) {
+    hl::At(at, [key] { hl::PressKey(key); });
+    hl::At(at + length, [key] { hl::ReleaseKey(key); });
+  }
+};
+
+TEST_F(TitleTest, UpAndDownStepTheModeOncePerPressAndWrap) {
+  std::vector<int> modes;
+  Press(38, 100, 300);  // held for many frames: one step
+  hl::At(450, [&] { modes.push_back(game::Choice.GameMode); });
+  Press(38, 500);
+  hl::At(650, [&] { modes.push_back(game::Choice.GameMode); });
+  Press(40, 700);
+  Press(40, 900);
+  hl::At(1050, [&] { modes.push_back(game::Choice.GameMode); });
+  Press(27, 1200);
+  ui::TitleMenu();
+  EXPECT_EQ(modes, (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(ui::Title.gamesStarted, 0);  // up and down are start inputs, but never start
+}
+
+TEST_F(TitleTest, ClickingAChoiceSelectsIt) {
+  // With the menu in place: choices at x = (1280 - 415) / 2 - 100 = 332,
+  // y = 480 + 200, 250, 300.
+  hl::At(1000, [] { hl::MoveMouseTo(360, 800); });
+  hl::At(1050, [] { hl::PressMouse(1); });
+  hl::At(1100, [&] { EXPECT_EQ(game::Choice.GameMode, 2); });
+  hl::At(1150, [] { hl::MoveMouseTo(360, 710); });  // still held: the click latch holds
+  hl::At(1250, [&] { EXPECT_EQ(game::Choice.GameMode, 2); });
+  hl::At(1300, [] { hl::ReleaseMouse(1); });
+  hl::At(1350, [] { hl::PressMouse(1); });
+  hl::At(1400, [] { hl::ReleaseMouse(1); });
+  Press(27, 1500);
+  ui::TitleMenu();
+  EXPECT_EQ(game::Choice.GameMode, 0);
+}
+
+}  // namespace
