@@ -56,7 +56,8 @@ TEST_F(FrameService, PacesFramesAtFifteenVirtualMilliseconds) {
 }
 
 TEST_F(FrameService, CommentsAreYellowThenBlackAndLeaveAfter180Frames) {
-  engine::PostComment("Saved Screenshot", 0);
+  // Blanks only: the box shows without glyphs on it.
+  engine::PostComment("        ", 0);
   // The comment's box starts at the left edge, 16 units above the bottom.
   auto box_pixel = [] { return hl::Screen().Pixel(2, 600 - 8) & 0xFFFFFF; };
   WhiteFrame();
@@ -72,13 +73,16 @@ TEST_F(FrameService, CommentsAreYellowThenBlackAndLeaveAfter180Frames) {
 }
 
 TEST_F(FrameService, NewerCommentsStackAboveOlderOnes) {
-  engine::PostComment("older", 0);
-  engine::PostComment("newer", 0);
+  engine::PostComment("        ", 0);
+  engine::PostComment("        ", 0);
   WhiteFrame();
   const media::TPixmap s = hl::Screen();
-  // 14 virtual units up is 8.75 display rows: the newer box covers row 600-8-9.
-  EXPECT_EQ(s.Pixel(2, 600 - 8) & 0xFFFFFF, 0xFFFF4Cu);
-  EXPECT_EQ(s.Pixel(2, 600 - 8 - 9) & 0xFFFFFF, 0xFFFF4Cu);
+  // Display rows are 0.625 virtual units: the older box starts at virtual 944,
+  // the newer one 14 units higher at 930 and overlaps it.
+  EXPECT_EQ(s.Pixel(2, 599) & 0xFFFFFF, 0xFFFF4Cu);  // older only
+  EXPECT_EQ(s.Pixel(2, 590) & 0xFFFFFF, 0xFFFF17u);  // both: yellow over yellow
+  EXPECT_EQ(s.Pixel(2, 582) & 0xFFFFFF, 0xFFFF4Cu);  // newer only
+  EXPECT_EQ(s.Pixel(2, 580) & 0xFFFFFF, 0xFFFFFFu);  // above the newest: the screen
 }
 
 TEST_F(FrameService, ScreenshotKeyWaitsForAShownFrameInSlowSystemMode) {

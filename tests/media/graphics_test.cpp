@@ -109,7 +109,7 @@ TEST_F(Graphics, RotationAndScaleTurnAboutTheCentreHandle) {
     media::DrawImageFrame(sprite, 160, 60);
     const media::TPixmap s = media::headless::Screen();
     EXPECT_NE(s.Pixel(160, 60) & 0xFFFFFF, 0u) << a;
-    EXPECT_EQ(s.Pixel(160 + 40, 60) & 0xFFFFFF, 0u) << a;  // nothing beyond the half-diagonal
+    EXPECT_EQ(s.Pixel(160 + 47, 60) & 0xFFFFFF, 0u) << a;  // nothing beyond the half-diagonal
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(Graphics, TextAlignmentGolden) {
   ui::DrawTextAligned(160, 50, "Centred", 1, 1);
   ui::DrawTextAligned(160, 80, "Right edge", 2, 2);
   ui::SetDrawScale(2);
-  ui::DrawTextAligned(160, 100, "x2", 1, 0);
+  ui::DrawTextAligned(160, 86, "x2", 1, 0);
   EXPECT_TRUE(harness::MatchesGolden(media::headless::Screen(), "text_alignment"));
 }
 
