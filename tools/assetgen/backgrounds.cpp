@@ -96,7 +96,8 @@ void SkyDetails(Canvas& cv, const StageLook& s, Rng& rng) {
       }
       break;
     default:
-      // Flat-bottomed cloud puffs.
+      // Flat-bottomed cloud puffs (white above the golden towers).
+      if (s.motif == Motif::kSkyhold) acc = Hex(0xffffff);
       for (int i = 0; i < 9; ++i) {
         float x = rng.Uniform(0, kW), w = rng.Uniform(18, 40);
         Shape cloud = RoundBox(x - w / 2, 9, x + w / 2, 13, 2);
@@ -296,13 +297,17 @@ void Scenery(Canvas& cv, const StageLook& s, Rng& rng, bool near, uint32_t seed)
       }
       break;
     case Motif::kAmethyst:
-      for (int i = 0; i < (near ? 22 : 34); ++i) {
-        float x = rng.Uniform(0, kW), h = rng.Uniform(near ? 6 : 4, near ? 13 : 9);
-        float lean = rng.Uniform(-2, 2), w = h * 0.3f;
-        Shape c = Polygon({{x - w, 16}, {x - w + lean, 16 - h + 2}, {x + lean, 16 - h}, {x + w + lean, 16 - h + 2}, {x + w, 16}});
-        cv.FillWrapped(c, Linear(x - w, 0, Mix(land, Hex(0xffffff), 0.4f), x + w, 0, Scale(land, 0.9f)));
-      }
       ground(near ? 1.0f : 0.5f);
+      for (int i = 0; i < (near ? 22 : 34); ++i) {
+        float x = rng.Uniform(0, kW), h = rng.Uniform(near ? 8 : 5, near ? 15 : 10);
+        float lean = rng.Uniform(-2, 2), w = h * 0.28f + 1;
+        Shape c = Polygon({{x - w, 16}, {x - w + lean * 0.5f, 16 - h * 0.55f}, {x + lean, 16 - h},
+                           {x + w + lean * 0.5f, 16 - h * 0.55f}, {x + w, 16}});
+        // Lit left facet, shaded right facet, a glint at the tip.
+        cv.FillWrapped(c, Linear(x - w, 0, Mix(land, Hex(s.accent), 0.65f), x + w, 0, Scale(land, 0.9f)));
+        cv.FillWrapped(Polygon({{x + lean, 16 - h}, {x + lean * 0.3f, 16}, {x - w, 16}, {x - w + lean * 0.5f, 16 - h * 0.55f}}),
+                       Solid(WithAlpha(Hex(0xffffff), 0.18f)));
+      }
       break;
     case Motif::kBog:
       ground(near ? 1.0f : 0.6f);
