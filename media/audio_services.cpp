@@ -53,22 +53,29 @@ void AddEntry(const DriverEntry& e) {
   g_audio.entries.push_back(e);
 }
 
+// Order matters to players: the settings screen offers the first six names.
+// Our mixer comes first (the default walk picks it), then the common Linux
+// sound servers, then OpenAL, then SDL's rarer drivers.
 void BuildList() {
   if (g_audio.listed) return;
   g_audio.listed = true;
   g_audio.entries.clear();
   AddEntry({"FreeMixer", false, ""});
+  std::vector<Str> sdl;
   for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-    const Str sdl = SDL_GetAudioDriver(i);
+    const Str name = SDL_GetAudioDriver(i);
     // "disk" writes a file and "dummy" is silence: not choices for a player.
-    if (sdl == "disk" || sdl == "dummy") continue;
-    AddEntry({"FreeMixer " + PrettySdlName(sdl), false, sdl});
+    if (name != "disk" && name != "dummy") sdl.push_back(name);
   }
+  for (const char* common : {"pulseaudio", "pipewire", "alsa"})
+    for (const Str& name : sdl)
+      if (name == common) AddEntry({"FreeMixer " + PrettySdlName(name), false, name});
   if (audio_internal::OpenALLoad()) {
     AddEntry({"OpenAL", true, ""});
     AddEntry({"OpenAL Default", true, ""});
     for (const Str& dev : audio_internal::OpenALDeviceNames()) AddEntry({"OpenAL " + dev, true, dev});
   }
+  for (const Str& name : sdl) AddEntry({"FreeMixer " + PrettySdlName(name), false, name});
 }
 
 const DriverEntry* FindEntry(const Str& name) {

@@ -2,6 +2,7 @@
 // loaded (headless runs open its silent device).
 #include <SDL.h>
 
+#include <algorithm>
 #include <set>
 
 #include "audio/fixtures.h"
@@ -43,6 +44,11 @@ TEST_F(Drivers, ListOffersFreeMixerFirstAndEachSdlDriver) {
   // Nothing of another platform is offered: the default choice is ours.
   for (auto& n : names) EXPECT_NE(media::Upper(n).rfind("DIRECT", 0), 0u) << n;
   EXPECT_EQ(Listed(names, "OpenAL"), media::OpenALPresent() == 1);
+  // The settings screen offers the first six: OpenAL must be among them.
+  if (media::OpenALPresent()) {
+    const std::vector<media::Str> six(names.begin(), names.begin() + std::min<size_t>(6, names.size()));
+    EXPECT_TRUE(Listed(six, "OpenAL"));
+  }
   EXPECT_EQ(Listed(names, "OpenAL Default"), media::OpenALPresent() == 1);
 }
 
