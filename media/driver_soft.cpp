@@ -29,6 +29,13 @@
 #define THORNWICK_SOFT_SSE2 1
 #endif
 
+// The samplers' per-pixel step must be inlined into the span loops.
+#if defined(__GNUC__)
+#define SOFT_INLINE inline __attribute__((always_inline))
+#else
+#define SOFT_INLINE inline
+#endif
+
 namespace media {
 namespace {
 
@@ -199,7 +206,7 @@ struct NearestClampSampler {
 };
 
 // Mixes two 0xAARRGGBB words: a * (256 - f) + b * f, f in 0..255, rounded.
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+SOFT_INLINE uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
   const uint32_t nf = 256 - f;
   const uint32_t rb = (((a & 0xFF00FFu) * nf + (b & 0xFF00FFu) * f + 0x800080u) >> 8) & 0xFF00FFu;
   const uint32_t ag =
@@ -210,7 +217,7 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 struct BilinearSampler {  // clamped at the edges
   const uint32_t* tex;
   int64_t pitch, tx, ty, gx, gy, wmax, hmax;
-  uint32_t Next() {
+  SOFT_INLINE uint32_t Next() {
     const int64_t sx = tx - (int64_t{1} << 31), sy = ty - (int64_t{1} << 31);  // texel centres
     tx += gx;
     ty += gy;
