@@ -18,7 +18,7 @@ struct FontSource {
   const char* source;    // installed face
   const char* package;   // Debian package that installs it
   const char* face;      // shown in the credits
-  const char* designer;  // Latin-1 text only
+  const char* designer;  // short enough for one line of the about page; Latin-1
   const char* licence;
   const char* licence_file;  // copied under Common/FontLicences/
 };
@@ -31,16 +31,16 @@ const FontSource kFonts[] = {
     {FontRole::kMainLarge, "November.ttf", "/usr/share/fonts/truetype/lato/Lato-Bold.ttf",
      "fonts-lato", "Lato Bold", "Lukasz Dziedzic", "SIL Open Font License 1.1", "Lato.txt"},
     {FontRole::kMainSmall, "SVBasicManual.ttf", "/usr/share/fonts/opentype/dosis/Dosis-Bold.otf",
-     "fonts-dosis", "Dosis Bold", "Edgar Tolentino, Pablo Impallari and Igino Marini",
+     "fonts-dosis", "Dosis Bold", "Edgar Tolentino & Pablo Impallari",
      "SIL Open Font License 1.1", "Dosis.txt"},
     {FontRole::kDisplay, "Blue Highway.ttf",
      "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf", "fonts-bebas-neue",
-     "Bebas Neue", "Ryoichi Tsunekawa (Dharma Type)", "SIL Open Font License 1.1",
+     "Bebas Neue", "Ryoichi Tsunekawa", "SIL Open Font License 1.1",
      "BebasNeue.txt"},
     {FontRole::kArcade, "Acknowledge TT BRK.ttf",
      "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-ExtraBold.otf",
      "fonts-league-spartan", "League Spartan ExtraBold",
-     "Tyler Finck, Micah Rich and Caroline Hadilaksono (The League of Moveable Type)",
+     "The League of Moveable Type",
      "SIL Open Font License 1.1", "LeagueSpartan.txt"},
 };
 
