@@ -53,6 +53,10 @@ struct GLFunctions {
   PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
   PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
   PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;  // optional (GL 3.0 / FBO extension)
+  // GLX, on X11 only: the window's real size (see FramebufferSize).
+  void* (*GetCurrentDisplay)() = nullptr;
+  unsigned long (*GetCurrentDrawable)() = nullptr;
+  void (*QueryDrawable)(void*, unsigned long, int, unsigned int*) = nullptr;
 
   bool Load() {
     bool ok = true;
@@ -86,6 +90,12 @@ struct GLFunctions {
     get(ActiveTexture, "glActiveTexture");
     get(GenerateMipmap, "glGenerateMipmap", false);
     if (!GenerateMipmap) get(GenerateMipmap, "glGenerateMipmapEXT", false);
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (video && std::strcmp(video, "x11") == 0) {
+      get(GetCurrentDisplay, "glXGetCurrentDisplay", false);
+      get(GetCurrentDrawable, "glXGetCurrentDrawable", false);
+      get(QueryDrawable, "glXQueryDrawable", false);
+    }
     return ok;
   }
 };
@@ -219,6 +229,17 @@ class GLDriver final : public TRenderDriver {
   bool MakeProgram(const char* fragment_source, GLuint& program);
   GLuint CompileShader(GLenum type, const char* source);
   void Flush();
+  // Whether the display is open, with our context made current (another
+  // GL user in the process, such as SDL's renderer, may have taken it).
+  bool Ready() {
+    if (!context_) return false;
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+    return true;
+  }
+  // Follows the framebuffer size (a full-screen window may not get the mode
+  // asked for); drawing is then stretched over it.
+  void TrackDrawable();
+  void FramebufferSize(int& w, int& h);
   void ApplyBlend(int blend);
   void ApplyScissor();
   void Upload(GLuint id, const TPixmap& pixmap, int flags, bool resized);
@@ -329,7 +350,7 @@ bool GLDriver::Open(const TDisplayRequest& request) {
   }
   width_ = request.width;
   height_ = request.height;
-  SDL_GL_GetDrawableSize(window_, &drawable_w_, &drawable_h_);
+  FramebufferSize(drawable_w_, drawable_h_);
   if (drawable_w_ <= 0 || drawable_h_ <= 0) drawable_w_ = width_, drawable_h_ = height_;
 
   if (!MakeProgram(kFragmentShader, program_) || !MakeProgram(kMaskFragmentShader, mask_program_)) {
@@ -419,7 +440,7 @@ void GLDriver::Close() {
 }
 
 void GLDriver::ReleaseTexture(GLuint id) {
-  if (!context_ || !id) return;
+  if (!id || !Ready()) return;
   if (batch_texture_ == id) Flush();  // pending quads still need it
   if (bound_texture_ == id) bound_texture_ = 0;
   glDeleteTextures(1, &id);
@@ -454,7 +475,7 @@ void GLDriver::Upload(GLuint id, const TPixmap& pixmap, int flags, bool resized)
 }
 
 std::unique_ptr<TTexture> GLDriver::CreateTexture(const TPixmap& pixmap, int flags) {
-  if (!context_) return nullptr;
+  if (!Ready()) return nullptr;
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   if (pixmap.width > max_size || pixmap.height > max_size) return nullptr;
@@ -483,7 +504,7 @@ std::unique_ptr<TTexture> GLDriver::CreateTexture(const TPixmap& pixmap, int fla
 
 void GLDriver::UpdateTexture(TTexture& texture, const TPixmap& pixmap) {
   auto* tex = dynamic_cast<GLTexture*>(&texture);
-  if (!tex || !context_ || !Ours(*tex)) return;  // another opening's texture
+  if (!tex || !Ours(*tex) || !Ready()) return;  // another opening's texture
   const bool resized = pixmap.width != tex->width || pixmap.height != tex->height;
   tex->width = pixmap.width;
   tex->height = pixmap.height;
@@ -519,7 +540,7 @@ void GLDriver::ApplyBlend(int blend) {
 }
 
 void GLDriver::Flush() {
-  if (vertices_.empty() || !context_) {
+  if (vertices_.empty() || !Ready()) {
     vertices_.clear();
     return;
   }
@@ -554,8 +575,40 @@ void GLDriver::ApplyScissor() {
   glScissor(x0, drawable_h_ - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
 }
 
+// SDL reports the size it asked the window system for; without a window
+// manager a full-screen request is never carried out, so on X11 the window's
+// real size comes from GLX.
+void GLDriver::FramebufferSize(int& w, int& h) {
+  w = h = 0;
+  if (gl_.GetCurrentDisplay && gl_.GetCurrentDrawable && gl_.QueryDrawable) {
+    void* display = gl_.GetCurrentDisplay();
+    const unsigned long drawable = gl_.GetCurrentDrawable();
+    unsigned int gw = 0, gh = 0;
+    if (display && drawable) {
+      gl_.QueryDrawable(display, drawable, 0x801D, &gw);  // GLX_WIDTH
+      gl_.QueryDrawable(display, drawable, 0x801E, &gh);  // GLX_HEIGHT
+    }
+    w = static_cast<int>(gw);
+    h = static_cast<int>(gh);
+  }
+  if (w <= 0 || h <= 0) SDL_GL_GetDrawableSize(window_, &w, &h);
+}
+
+void GLDriver::TrackDrawable() {
+  int w = 0, h = 0;
+  FramebufferSize(w, h);
+  if (w <= 0 || h <= 0) return;
+  // Set even when unchanged: software GL (Mesa's) only re-reads the window's
+  // size when the viewport is set, and a full-screen resize may land late.
+  glViewport(0, 0, w, h);
+  if (w == drawable_w_ && h == drawable_h_) return;
+  drawable_w_ = w;
+  drawable_h_ = h;
+  ApplyScissor();
+}
+
 void GLDriver::SetViewport(int x, int y, int w, int h) {
-  if (!context_) return;
+  if (!Ready()) return;
   if (x == clip_x_ && y == clip_y_ && w == clip_w_ && h == clip_h_) return;
   Flush();
   clip_x_ = x, clip_y_ = y, clip_w_ = std::max(w, 0), clip_h_ = std::max(h, 0);
@@ -563,8 +616,9 @@ void GLDriver::SetViewport(int x, int y, int w, int h) {
 }
 
 void GLDriver::Cls(uint8_t r, uint8_t g, uint8_t b) {
-  if (!context_) return;
+  if (!Ready()) return;
   Flush();
+  TrackDrawable();
   // The whole back buffer, whatever the clip rectangle.
   glDisable(GL_SCISSOR_TEST);
   glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
@@ -607,28 +661,39 @@ void GLDriver::DrawLine(float x1, float y1, float x2, float y2, float width, TCo
 TPixmap GLDriver::Grab(int x, int y, int w, int h) {
   // Clip to the display.
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = std::min(x + std::max(w, 0), drawable_w_);
-  const int y1 = std::min(y + std::max(h, 0), drawable_h_);
-  if (!context_ || x1 <= x0 || y1 <= y0) return MakePixmap(0, 0);
+  const int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + std::max(w, 0), width_));
+  const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + std::max(h, 0), height_));
+  if (x1 <= x0 || y1 <= y0 || !Ready()) return MakePixmap(0, 0);
   Flush();
-  TPixmap out = MakePixmap(x1 - x0, y1 - y0);
-  out.has_alpha = false;  // the screen is opaque
-  std::vector<uint8_t> rows(out.pixels.size());
+  // The same rectangle in framebuffer pixels (equal unless stretched).
+  const int fx0 = x0 * drawable_w_ / width_, fy0 = y0 * drawable_h_ / height_;
+  const int fx1 = std::max(x1 * drawable_w_ / width_, fx0 + 1);
+  const int fy1 = std::max(y1 * drawable_h_ / height_, fy0 + 1);
+  TPixmap read = MakePixmap(fx1 - fx0, fy1 - fy0);
   glReadBuffer(GL_BACK);
-  glReadPixels(x0, drawable_h_ - y1, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE,
-               rows.data());
-  // GL counts rows from the bottom; the back buffer is opaque.
+  glReadPixels(fx0, drawable_h_ - fy1, read.width, read.height, GL_RGBA, GL_UNSIGNED_BYTE,
+               read.pixels.data());
+  // GL counts rows from the bottom; a stretched framebuffer is sampled back
+  // to display pixels (nearest); the back buffer is opaque.
+  TPixmap out = MakePixmap(x1 - x0, y1 - y0);
+  out.has_alpha = false;
   for (int row = 0; row < out.height; ++row) {
-    const uint8_t* src = rows.data() + static_cast<size_t>(out.height - 1 - row) * out.pitch;
+    const int src_row = read.height - 1 - row * read.height / out.height;
+    const uint8_t* src = read.Row(src_row);
     uint8_t* dst = out.Row(row);
-    std::memcpy(dst, src, out.pitch);
+    if (read.width == out.width) {
+      std::memcpy(dst, src, out.pitch);
+    } else {
+      for (int i = 0; i < out.width; ++i)
+        std::memcpy(dst + i * 4, src + (i * read.width / out.width) * 4, 4);
+    }
     for (int i = 3; i < out.pitch; i += 4) dst[i] = 255;
   }
   return out;
 }
 
 void GLDriver::Present(bool vsync) {
-  if (!context_) return;
+  if (!Ready()) return;
   Flush();
   const int interval = vsync ? 1 : 0;
   if (interval != swap_interval_) {
@@ -636,6 +701,7 @@ void GLDriver::Present(bool vsync) {
     swap_interval_ = interval;
   }
   SDL_GL_SwapWindow(window_);
+  TrackDrawable();
 }
 
 }  // namespace

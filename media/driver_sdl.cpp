@@ -132,12 +132,16 @@ class SDLRendererDriver final : public TRenderDriver {
   SDL_Texture* MakeSDLTexture(const TPixmap& tight, int flags);
   SDL_Texture* MaskCopy(SDLTexture& tex, int color_alpha);
   void PickBlendModes();
+  // Follows the renderer's output size (a full-screen window may not get the
+  // mode asked for): display pixels are scaled onto it.
+  void TrackOutput();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::shared_ptr<RendererLife> life_;
   const char* backend_name_ = "";
   int width_ = 0, height_ = 0;  // display pixels
+  int out_w_ = 0, out_h_ = 0;   // renderer output pixels
   int vsync_ = -1;              // what the renderer was last told (-1 unknown)
   SDL_BlendMode modes_[6] = {};  // by blend mode 1..5 (index 0 unused)
 
@@ -198,6 +202,8 @@ bool SDLRendererDriver::Open(const TDisplayRequest& request) {
   life_ = std::make_shared<RendererLife>();
   life_->driver = this;
   PickBlendModes();
+  out_w_ = out_h_ = 0;
+  TrackOutput();
   vsync_ = -1;
   batch_texture_ = nullptr;
   vertices_.clear();
@@ -317,9 +323,20 @@ void SDLRendererDriver::SetViewport(int x, int y, int w, int h) {
   }
 }
 
+void SDLRendererDriver::TrackOutput() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) w = width_, h = height_;
+  if (w == out_w_ && h == out_h_) return;
+  Flush();
+  out_w_ = w;
+  out_h_ = h;
+  SDL_RenderSetScale(renderer_, static_cast<float>(w) / width_, static_cast<float>(h) / height_);
+}
+
 void SDLRendererDriver::Cls(uint8_t r, uint8_t g, uint8_t b) {
   if (!renderer_) return;
   Flush();
+  TrackOutput();
   SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
   SDL_RenderClear(renderer_);  // the whole target, clip rectangle or not
 }
@@ -370,19 +387,37 @@ void SDLRendererDriver::DrawLine(float x1, float y1, float x2, float y2, float w
 }
 
 TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
-  int ow = width_, oh = height_;
-  if (renderer_) SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  // Clip to the display.
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = std::min(x + std::max(w, 0), ow), y1 = std::min(y + std::max(h, 0), oh);
+  const int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + std::max(w, 0), width_));
+  const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + std::max(h, 0), height_));
   if (!renderer_ || x1 <= x0 || y1 <= y0) return MakePixmap(0, 0);
   Flush();
-  TPixmap out = MakePixmap(x1 - x0, y1 - y0);
-  out.has_alpha = false;  // the screen is opaque
-  const SDL_Rect r{x0, y0, out.width, out.height};
-  if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), out.pitch) !=
-      0)
+  // The same rectangle in output pixels (equal unless scaled).
+  const int fx0 = x0 * out_w_ / width_, fy0 = y0 * out_h_ / height_;
+  const int fx1 = std::max(x1 * out_w_ / width_, fx0 + 1);
+  const int fy1 = std::max(y1 * out_h_ / height_, fy0 + 1);
+  TPixmap read = MakePixmap(fx1 - fx0, fy1 - fy0);
+  const SDL_Rect r{fx0, fy0, read.width, read.height};
+  if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, read.pixels.data(),
+                           read.pitch) != 0)
     return MakePixmap(0, 0);
-  for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;  // opaque back buffer
+  if (read.width == x1 - x0 && read.height == y1 - y0) {
+    for (size_t i = 3; i < read.pixels.size(); i += 4) read.pixels[i] = 255;  // opaque screen
+    read.has_alpha = false;
+    return read;
+  }
+  // Scaled output: sample back to display pixels (nearest).
+  TPixmap out = MakePixmap(x1 - x0, y1 - y0);
+  out.has_alpha = false;
+  for (int row = 0; row < out.height; ++row) {
+    const uint8_t* src = read.Row(row * read.height / out.height);
+    uint8_t* dst = out.Row(row);
+    for (int i = 0; i < out.width; ++i) {
+      std::memcpy(dst + i * 4, src + (i * read.width / out.width) * 4, 4);
+      dst[i * 4 + 3] = 255;
+    }
+  }
   return out;
 }
 
@@ -394,6 +429,7 @@ void SDLRendererDriver::Present(bool vsync) {
     vsync_ = vsync ? 1 : 0;
   }
   SDL_RenderPresent(renderer_);
+  TrackOutput();
 }
 
 }  // namespace

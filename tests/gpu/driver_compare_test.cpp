@@ -315,6 +315,60 @@ TEST_F(GpuDrivers, ReopeningInvalidatesOldTextures) {
   }
 }
 
+// Full screen under Xvfb: one fixed mode and no window manager, so SDL
+// reports the screen's size while the window keeps the size it was made with.
+// Drawing must still land in display pixels. (SDL's own renderer, under the
+// "DirectX 9" slot, trusts the reported size; it is left out.)
+TEST_F(GpuDrivers, FullScreenWithoutWindowManagerKeepsDisplayPixels) {
+  for (const DriverCase& c : kDrivers) {
+    if (c.slot == 1) continue;
+    SCOPED_TRACE(c.name);
+    auto d = c.make();
+    media::TDisplayRequest req;
+    req.width = kW;
+    req.height = kH;
+    req.depth = 32;
+    ASSERT_TRUE(d->Open(req));
+    d->Cls(0, 0, 0);
+    d->DrawQuad(Rect(0, 0, kW / 2, kH), nullptr, TColor{0, 0, 255, 1}, media::kBlendSolid);
+    d->DrawQuad(Rect(kW - 1, kH - 1, 1, 1), nullptr, TColor{255, 0, 0, 1}, media::kBlendSolid);
+    const TPixmap f = d->Grab(0, 0, kW, kH);
+    ASSERT_EQ(f.width, kW);
+    ASSERT_EQ(f.height, kH);
+    EXPECT_EQ(CountNot(f, 0, 0, kW / 2, kH, 0x0000FF), 0);
+    EXPECT_EQ(CountNot(f, kW / 2, 0, kW, kH, 0), 1);
+    EXPECT_EQ(Rgb(f, kW - 1, kH - 1), 0xFF0000u);
+    d->Present(false);
+    d->Close();
+  }
+}
+
+// A window made larger than the display (by the user or the window system):
+// the picture is stretched over it and Grab still answers in display pixels.
+TEST_F(GpuDrivers, ResizedWindowStretchesTheDisplay) {
+  for (const DriverCase& c : kDrivers) {
+    SCOPED_TRACE(c.name);
+    auto d = Opened(c);
+    ASSERT_TRUE(d);
+    if (!d->Window()) continue;
+    SDL_SetWindowSize(d->Window(), kW * 2, kH * 2);
+    SDL_PumpEvents();
+    // The window system takes the new size in its own time: one frame to settle.
+    d->Cls(0, 0, 0);
+    d->Present(false);
+    d->Cls(0, 0, 0);
+    d->DrawQuad(Rect(0, 0, kW / 2, kH), nullptr, TColor{0, 0, 255, 1}, media::kBlendSolid);
+    d->DrawQuad(Rect(kW - 1, kH - 1, 1, 1), nullptr, TColor{255, 0, 0, 1}, media::kBlendSolid);
+    const TPixmap f = d->Grab(0, 0, kW, kH);
+    ASSERT_EQ(f.width, kW);
+    ASSERT_EQ(f.height, kH);
+    EXPECT_EQ(CountNot(f, 0, 0, kW / 2, kH, 0x0000FF), 0);
+    EXPECT_EQ(CountNot(f, kW / 2, 0, kW, kH, 0), 1);
+    EXPECT_EQ(Rgb(f, kW - 1, kH - 1), 0xFF0000u);
+    d->Present(false);
+  }
+}
+
 // The renderer front over each driver: images made into textures on first
 // use, text in both fonts, transform and virtual resolution. Reopening the
 // display remakes the textures, and the frame comes out the same.
