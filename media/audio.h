@@ -139,7 +139,9 @@ struct Release {
   Str sound;       // name of the sound
   float volume = 0, pan = 0, rate = 0;
 };
+// The newest releases (at most 65536 are kept; DroppedReleases counts the rest).
 const std::vector<Release>& Releases();
+long DroppedReleases();
 void ClearReleases();
 // Voices currently placed and not finished (paused ones included).
 int ActiveVoices();

@@ -16,6 +16,7 @@ namespace media {
 namespace {
 
 constexpr size_t kMaxDriverNames = 100;
+constexpr size_t kMaxReleases = 1 << 16;  // capture log entries kept (the newest)
 
 // What a listed name starts.
 struct DriverEntry {
@@ -31,6 +32,7 @@ struct AudioState {
   std::vector<DriverEntry> entries;  // built once per start of the services
   std::unique_ptr<TAudioDriver> current;
   std::vector<capture::Release> releases;
+  long dropped_releases = 0;  // oldest entries let go to bound the log
 };
 AudioState g_audio;
 
@@ -183,12 +185,22 @@ std::vector<float> Mix(int frames) {
 }
 
 const std::vector<Release>& Releases() { return g_audio.releases; }
-void ClearReleases() { g_audio.releases.clear(); }
+long DroppedReleases() { return g_audio.dropped_releases; }
+void ClearReleases() {
+  g_audio.releases.clear();
+  g_audio.dropped_releases = 0;
+}
 int ActiveVoices() { return audio_internal::CaptureActiveVoices(CurrentAudioDriver()); }
 
 }  // namespace capture
 
 void audio_internal::LogRelease(const Str& sound, float volume, float pan, float rate) {
+  // A long headless run must not grow the log without end: drop the older half.
+  if (g_audio.releases.size() >= kMaxReleases) {
+    const size_t half = kMaxReleases / 2;
+    g_audio.releases.erase(g_audio.releases.begin(), g_audio.releases.begin() + half);
+    g_audio.dropped_releases += static_cast<long>(half);
+  }
   g_audio.releases.push_back({Millisecs(), sound, volume, pan, rate});
 }
 
