@@ -90,10 +90,16 @@ Bounds PlacementBounds(const TImage& image, float x, float y) {
   return b;
 }
 
+// Whether the buffer really holds width x height pixels at its pitch.
+bool Consistent(const TPixmap& p) {
+  return p.width > 0 && p.height > 0 && p.pitch >= p.width * 4 &&
+         p.pixels.size() >= static_cast<size_t>(p.pitch) * p.height;
+}
+
 const TPixmap* FramePixels(const ImagePtr& image, int frame) {
   if (!image || frame < 0 || frame >= image->FrameCount()) return nullptr;
   const PixmapPtr& p = image->frames[static_cast<size_t>(frame)].pixmap;
-  if (!p || p->width <= 0 || p->height <= 0) return nullptr;
+  if (!p || !Consistent(*p)) return nullptr;
   return p.get();
 }
 
@@ -116,7 +122,9 @@ std::shared_ptr<TImage> TImage::LoadAnim(const Str& path, int cell_width, int ce
 std::shared_ptr<TImage> TImage::FromPixmap(const TPixmap& pixmap, int cell_width,
                                            int cell_height, int first_cell, int cell_count,
                                            int flags) {
-  if (cell_width <= 0 || cell_height <= 0 || first_cell < 0 || cell_count <= 0) return nullptr;
+  if (cell_width <= 0 || cell_height <= 0 || first_cell < 0 || cell_count <= 0 ||
+      !Consistent(pixmap))
+    return nullptr;
   const int columns = pixmap.width / cell_width, rows = pixmap.height / cell_height;
   const int64_t cells = int64_t{columns} * rows;
   if (int64_t{first_cell} + cell_count > cells) return nullptr;  // the strip is too small

@@ -457,6 +457,7 @@ void TPixmap::SetPixel(int x, int y, uint32_t argb) {
 }
 
 TPixmap TPixmap::Window(int x, int y, int w, int h) const {
+  if (pitch < width * 4 || pixels.size() < static_cast<size_t>(pitch) * height) return TPixmap();
   const int x0 = std::clamp(x, 0, width), y0 = std::clamp(y, 0, height);
   const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t{x} + std::max(w, 0), x0, width));
   const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t{y} + std::max(h, 0), y0, height));

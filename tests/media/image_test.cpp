@@ -115,6 +115,11 @@ TEST_F(Images, AnimationCellsInReadingOrder) {
   ImagePtr wide = media::TImage::LoadAnim("sheet.png", 5, 8, 0, 2);
   ASSERT_TRUE(wide);
   EXPECT_FALSE(media::TImage::LoadAnim("sheet.png", 5, 8, 0, 3));
+  // A buffer shorter than its stated size is refused, not read past its end.
+  TPixmap broken = sheet;
+  broken.pixels.resize(10);
+  EXPECT_FALSE(media::TImage::FromPixmap(broken, 4, 4, 0, 1));
+  EXPECT_EQ(broken.Window(0, 0, 4, 4).width, 0);
 }
 
 TEST_F(Images, CreateMakesBlankDynamicImages) {
@@ -197,9 +202,12 @@ TEST_F(Images, OverlapTouchingAndNearMiss) {
   media::SetOrigin(100, 50);
   EXPECT_TRUE(media::ImagesOverlap(a, 0, 0, 0, b, 19, 0, 0));
   media::SetOrigin(0, 0);
-  // Missing images or frames never overlap.
+  // Missing images or frames, or a frame whose buffer was cut short, never
+  // overlap.
   EXPECT_FALSE(media::ImagesOverlap(nullptr, 0, 0, 0, b, 0, 0, 0));
   EXPECT_FALSE(media::ImagesOverlap(a, 0, 0, 1, b, 0, 0, 0));
+  a->Lock(0).pixels.resize(7);
+  EXPECT_FALSE(media::ImagesOverlap(a, 0, 0, 0, b, 5, 5, 0));
 }
 
 TEST_F(Images, OverlapIgnoresTransparentPixels) {
