@@ -156,7 +156,71 @@ class GLTexture final : public TTexture {
   ~GLTexture() override;
   GLuint id = 0;
   std::weak_ptr<ContextLife> life;
+  // Where texels with alpha > 0 can reach a sample, in texture coordinates
+  // (0..1), widened for the filter. Outside it every sample is transparent,
+  // which lets DrawQuad shrink quads drawn in modes where a transparent
+  // sample changes nothing (fewer pixels to fill, same picture).
+  bool empty = false;  // no visible texel at all
+  bool trim = false;   // the box is smaller than the texture
+  float box_u0 = 0, box_v0 = 0, box_u1 = 1, box_v1 = 1;
 };
+
+// The box of texels with alpha > 0, widened by half a texel for linear
+// filtering (a sample that close still mixes in an edge texel) plus a
+// sliver so that pixel centres on the box's edge stay inside.
+void MeasureVisibleBox(GLTexture& tex, const TPixmap& pixmap, bool has_pixels) {
+  tex.empty = true;
+  tex.trim = false;
+  if (!has_pixels) return;
+  int x0 = pixmap.width, y0 = pixmap.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < pixmap.height; ++y) {
+    const uint8_t* row = pixmap.Row(y);
+    for (int x = 0; x < pixmap.width; ++x)
+      if (row[x * 4 + 3] != 0) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  }
+  if (x1 < 0) return;
+  tex.empty = false;
+  if (tex.flags & kImageMipmapped) return;  // smaller levels spread every texel
+  const float grow = ((tex.flags & kImageFiltered) ? 0.5f : 0.0f) + 1.0f / 64;
+  tex.box_u0 = std::max(0.0f, (x0 - grow) / pixmap.width);
+  tex.box_v0 = std::max(0.0f, (y0 - grow) / pixmap.height);
+  tex.box_u1 = std::min(1.0f, (x1 + 1 + grow) / pixmap.width);
+  tex.box_v1 = std::min(1.0f, (y1 + 1 + grow) / pixmap.height);
+  tex.trim = tex.box_u0 > 0 || tex.box_v0 > 0 || tex.box_u1 < 1 || tex.box_v1 < 1;
+}
+
+// Shrinks a quad to the part whose samples fall in the texture's visible
+// box. Only for parallelograms (all the graphics module makes), where the
+// sub-quad is exact. False when nothing of the quad is visible.
+bool TrimQuad(TQuad& q, const GLTexture& tex) {
+  const float du = q.u1 - q.u0, dv = q.v1 - q.v0;
+  if (du == 0 || dv == 0) return true;
+  const float ex = q.x[0] + q.x[2] - q.x[1] - q.x[3], ey = q.y[0] + q.y[2] - q.y[1] - q.y[3];
+  if (std::fabs(ex) > 1e-3f || std::fabs(ey) > 1e-3f) return true;
+  float s0 = (tex.box_u0 - q.u0) / du, s1 = (tex.box_u1 - q.u0) / du;
+  float t0 = (tex.box_v0 - q.v0) / dv, t1 = (tex.box_v1 - q.v0) / dv;
+  if (s0 > s1) std::swap(s0, s1);  // mirrored texture coordinates
+  if (t0 > t1) std::swap(t0, t1);
+  s0 = std::max(s0, 0.0f), s1 = std::min(s1, 1.0f);
+  t0 = std::max(t0, 0.0f), t1 = std::min(t1, 1.0f);
+  if (s0 >= s1 || t0 >= t1) return false;
+  if (s0 == 0 && t0 == 0 && s1 == 1 && t1 == 1) return true;
+  const float ax = q.x[1] - q.x[0], ay = q.y[1] - q.y[0];  // along u
+  const float bx = q.x[3] - q.x[0], by = q.y[3] - q.y[0];  // along v
+  const float ox = q.x[0], oy = q.y[0];
+  const float ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
+  for (int i = 0; i < 4; ++i) {
+    q.x[i] = ox + ax * ss[i] + bx * ts[i];
+    q.y[i] = oy + ay * ss[i] + by * ts[i];
+  }
+  const float u0 = q.u0, v0 = q.v0;
+  q.u0 = u0 + du * s0, q.u1 = u0 + du * s1;
+  q.v0 = v0 + dv * t0, q.v1 = v0 + dv * t1;
+  return true;
+}
 
 uint8_t AlphaByte(float a) {
   if (!(a > 0)) return 0;  // also catches NaN
@@ -242,7 +306,7 @@ class GLDriver final : public TRenderDriver {
   void FramebufferSize(int& w, int& h);
   void ApplyBlend(int blend);
   void ApplyScissor();
-  void Upload(GLuint id, const TPixmap& pixmap, int flags, bool resized);
+  void Upload(GLTexture& tex, const TPixmap& pixmap, bool resized);
   void ResetState();
   // Whether a texture was made by this opening (same life token).
   bool Ours(const GLTexture& t) const {
@@ -447,10 +511,10 @@ void GLDriver::ReleaseTexture(GLuint id) {
 }
 
 // ---- Textures --------------------------------------------------------------------
-void GLDriver::Upload(GLuint id, const TPixmap& pixmap, int flags, bool resized) {
+void GLDriver::Upload(GLTexture& tex, const TPixmap& pixmap, bool resized) {
   Flush();
-  glBindTexture(GL_TEXTURE_2D, id);
-  bound_texture_ = id;
+  glBindTexture(GL_TEXTURE_2D, tex.id);
+  bound_texture_ = tex.id;
   const int w = std::max(pixmap.width, 1), h = std::max(pixmap.height, 1);
   const bool has_pixels = pixmap.width > 0 && pixmap.height > 0 &&
                           pixmap.pixels.size() >= static_cast<size_t>(pixmap.pitch) *
@@ -471,7 +535,8 @@ void GLDriver::Upload(GLuint id, const TPixmap& pixmap, int flags, bool resized)
   else
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  if ((flags & kImageMipmapped) && gl_.GenerateMipmap) gl_.GenerateMipmap(GL_TEXTURE_2D);
+  if ((tex.flags & kImageMipmapped) && gl_.GenerateMipmap) gl_.GenerateMipmap(GL_TEXTURE_2D);
+  MeasureVisibleBox(tex, pixmap, has_pixels);
 }
 
 std::unique_ptr<TTexture> GLDriver::CreateTexture(const TPixmap& pixmap, int flags) {
@@ -497,7 +562,7 @@ std::unique_ptr<TTexture> GLDriver::CreateTexture(const TPixmap& pixmap, int fla
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  Upload(tex->id, pixmap, flags, true);
+  Upload(*tex, pixmap, true);
   if (glGetError() == GL_OUT_OF_MEMORY) return nullptr;  // the destructor frees the name
   return tex;
 }
@@ -508,7 +573,7 @@ void GLDriver::UpdateTexture(TTexture& texture, const TPixmap& pixmap) {
   const bool resized = pixmap.width != tex->width || pixmap.height != tex->height;
   tex->width = pixmap.width;
   tex->height = pixmap.height;
-  Upload(tex->id, pixmap, tex->flags, resized);
+  Upload(*tex, pixmap, resized);
 }
 
 // ---- Drawing ---------------------------------------------------------------------
@@ -626,10 +691,11 @@ void GLDriver::Cls(uint8_t r, uint8_t g, uint8_t b) {
   ApplyScissor();
 }
 
-void GLDriver::DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int blend) {
+void GLDriver::DrawQuad(const TQuad& quad_in, TTexture* texture, TColor color, int blend) {
   if (!context_) return;
   if (blend < kBlendMask || blend > kBlendMultiply) blend = kBlendSolid;
   GLuint id = white_;
+  TQuad quad = quad_in;
   if (texture) {
     auto* tex = dynamic_cast<GLTexture*>(texture);
     // A texture of an earlier opening (or another driver) would name a dead
@@ -639,6 +705,11 @@ void GLDriver::DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int 
       return;
     }
     id = tex->id;
+    // In these modes a transparent sample leaves the screen as it is.
+    if (blend == kBlendMask || blend == kBlendAlpha || blend == kBlendAdditive) {
+      if (tex->empty) return;
+      if (tex->trim && !TrimQuad(quad, *tex)) return;
+    }
   }
   if (id != batch_texture_ || blend != batch_blend_ ||
       vertices_.size() >= static_cast<size_t>(kMaxBatchQuads) * 4) {

@@ -243,6 +243,44 @@ TEST_F(GpuDrivers, PixelGridAndMaskThresholdAreExact) {
   }
 }
 
+// Sprites with transparent margins, turned, scaled and placed between
+// pixels, in the modes where transparent texels change nothing (the GPU
+// drivers may skip them): the same pixels as the software rasterizer.
+TEST_F(GpuDrivers, TransparentMarginsDrawExactly) {
+  TPixmap sprite = Blank(16, 16);
+  for (int y = 3; y < 13; ++y)
+    for (int x = 2; x < 12; ++x)
+      if ((x - 7) * (x - 7) + (y - 8) * (y - 8) < 26) Put(sprite, x, y, 250, 40 + x * 12, 90, 128 + x * 10);
+  TPixmap frames[3];
+  for (const DriverCase& c : kDrivers) {
+    auto d = Opened(c);
+    ASSERT_TRUE(d);
+    auto nearest = d->CreateTexture(sprite, 0);
+    auto smooth = d->CreateTexture(sprite, media::kImageFiltered);
+    d->Cls(0, 0, 0);
+    for (int i = 0; i < 8; ++i)  // a striped backdrop
+      d->DrawQuad(Rect(0, i * 30.0f, kW, 15), nullptr, TColor{40, 90, 160, 1}, media::kBlendSolid);
+    const int modes[3] = {media::kBlendMask, media::kBlendAlpha, media::kBlendAdditive};
+    for (int i = 0; i < 90; ++i) {
+      const float size = 12.0f + (i % 7) * 9.3f;
+      const float cx = 20.0f + (i % 10) * 31.37f, cy = 20.0f + (i / 10) * 25.61f;
+      // (SDL's renderer has no alpha test: its mask mode is exact only
+      // with nearest sampling, so the mask sprites are unfiltered.)
+      const bool filtered = (i & 1) && modes[i % 3] != media::kBlendMask;
+      d->DrawQuad(Rotated(cx, cy, size, size * (0.7f + (i % 3) * 0.25f), i * 37.0f),
+                  filtered ? smooth.get() : nearest.get(), TColor{255, 255, 255, 0.9f},
+                  modes[i % 3]);
+    }
+    frames[c.slot] = d->Grab(0, 0, kW, kH);
+  }
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(kDrivers[slot].name);
+    const Diff diff = Compare(frames[slot], frames[2]);
+    EXPECT_LT(diff.mean, 0.5);
+    EXPECT_LT(diff.far, 0.001);
+  }
+}
+
 // Grab clips to the display and reads rows top to bottom.
 TEST_F(GpuDrivers, GrabClipsAndKeepsRowOrder) {
   struct Case {
