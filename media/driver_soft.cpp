@@ -551,7 +551,16 @@ class SoftwareDriver : public TRenderDriver {
       if (!frame_surface_) return;
       SDL_SetSurfaceBlendMode(frame_surface_, SDL_BLENDMODE_NONE);
     }
-    if (target->w == width_ && target->h == height_) {
+    const Uint32 format = target->format->format;
+    if (target->w == width_ && target->h == height_ &&
+        (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)) {
+      // The usual window format is ours (alpha byte unused): copy rows.
+      if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+      for (int j = 0; j < height_; ++j)
+        std::memcpy(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(j) * target->pitch,
+                    buffer_.data() + static_cast<size_t>(j) * width_, static_cast<size_t>(width_) * 4);
+      if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    } else if (target->w == width_ && target->h == height_) {
       SDL_BlitSurface(frame_surface_, nullptr, target, nullptr);
     } else {
       SDL_BlitScaled(frame_surface_, nullptr, target, nullptr);
