@@ -9,11 +9,15 @@
 // time still allows 58 frames per second is found by doubling and then
 // halving the interval. Other programs on the machine disturb single runs,
 // so every renderer is measured in several interleaved rounds and its best
-// round counts. Run under Xvfb: bench/run_sprites.sh.
+// round counts. Because wall-clock rates suffer most from a busy machine, the
+// processor time one frame of a fixed load costs (all threads of this
+// process, so Mesa's rasterizer threads count too) is reported beside them.
+// Run under Xvfb: bench/run_sprites.sh.
 //
 // Arguments: frames=<timed frames per load> (default 7), rounds=<rounds>
 // (default 3), only=<part of a renderer's name>.
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +41,7 @@ constexpr float kScale = 2;
 constexpr double kTargetFps = 58;
 constexpr int kMaxLoad = 262144;  // sprites per group; beyond this we stop looking
 constexpr int kResolution = 50;   // the search stops when the bracket is this narrow
+constexpr int kCostLoad = 1000;   // sprites per group for the processor-time figure
 
 int g_timed_frames = 7;
 int g_rounds = 3;
@@ -77,6 +82,13 @@ media::TPixmap SpritePixels() {
   return p;
 }
 
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 double Now() {
   return static_cast<double>(SDL_GetPerformanceCounter()) /
          static_cast<double>(SDL_GetPerformanceFrequency());
@@ -96,6 +108,25 @@ double MeasureFps(const std::function<void(int, int)>& frame, int load) {
   std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
   const double median = times[times.size() / 2];
   return median > 0 ? 1.0 / median : 1e9;
+}
+
+struct Result {
+  int load = -1;        // sprites per group at the target rate
+  double cpu_ms = 0;    // processor time per frame at kCostLoad
+};
+
+// Processor milliseconds one frame at a load costs (median of the frames).
+double CpuPerFrame(const std::function<void(int, int)>& frame, int load) {
+  static int frame_no = 100000;
+  for (int i = 0; i < 2; ++i) frame(load, frame_no++);
+  std::vector<double> costs;
+  for (int i = 0; i < g_timed_frames; ++i) {
+    const double c0 = CpuSeconds();
+    frame(load, frame_no++);
+    costs.push_back((CpuSeconds() - c0) * 1000.0);
+  }
+  std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
+  return costs[costs.size() / 2];
 }
 
 // The largest load (sprites per group) that holds the target rate.
@@ -119,11 +150,18 @@ int MaxLoad(const std::function<void(int, int)>& frame) {
 }
 
 // ---- Our drivers through the graphics module -----------------------------------
-int MeasureOurs(int slot, std::string& detail) {
+Result Measure(const std::function<void(int, int)>& frame) {
+  Result r;
+  r.cpu_ms = CpuPerFrame(frame, kCostLoad);
+  r.load = MaxLoad(frame);
+  return r;
+}
+
+Result MeasureOurs(int slot, std::string& detail) {
   media::SetGraphicsDriver(slot);
   if (!media::OpenGraphics(kWindowW, kWindowH, 0, 60, 0)) {
     detail = "could not open";
-    return -1;
+    return Result{};
   }
   detail = media::CurrentDriver()->Name();
   media::SetVirtualResolution(kVirtualW, kVirtualH);
@@ -131,7 +169,7 @@ int MeasureOurs(int slot, std::string& detail) {
   if (!sprite) {
     media::CloseGraphics();
     detail = "no sprite image";
-    return -1;
+    return Result{};
   }
   sprite->handle_x = sprite->handle_y = kSprite / 2.0f;  // centre-handled, as the icon sheet
   media::SetBlend(media::kBlendAlpha);
@@ -150,7 +188,7 @@ int MeasureOurs(int slot, std::string& detail) {
     }
     media::FlipDisplay(0);
   };
-  const int result = MaxLoad(frame);
+  const Result result = Measure(frame);
   media::SetRotation(0);
   media::SetScale(1, 1);
   sprite.reset();
@@ -159,7 +197,7 @@ int MeasureOurs(int slot, std::string& detail) {
 }
 
 // ---- SDL's own renderer ----------------------------------------------------------
-int MeasureSdl(const char* backend, std::string& detail) {
+Result MeasureSdl(const char* backend, std::string& detail) {
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, backend);
   // A renderer picked by name runs unbatched unless asked: ask, to measure SDL
   // at its best.
@@ -174,7 +212,7 @@ int MeasureSdl(const char* backend, std::string& detail) {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-    return -1;
+    return Result{};
   }
   detail = info.name;
   SDL_RenderSetLogicalSize(renderer, static_cast<int>(kVirtualW), static_cast<int>(kVirtualH));
@@ -202,7 +240,7 @@ int MeasureSdl(const char* backend, std::string& detail) {
     SDL_RenderPresent(renderer);
     SDL_PumpEvents();
   };
-  const int result = MaxLoad(frame);
+  const Result result = Measure(frame);
   SDL_DestroyTexture(tex);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
@@ -229,7 +267,8 @@ const char* GLRendererString() {
 
 struct Row {
   std::string label, detail;
-  int load = -1;
+  int load = -1;        // best round
+  double cpu_ms = 0;    // best (lowest) round
 };
 
 }  // namespace
@@ -254,32 +293,45 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   std::vector<Row> rows = {
-      {"ours, slot 0 (OpenGL driver)", "", -1},
-      {"ours, slot 1 (SDL renderer driver)", "", -1},
-      {"ours, slot 2 (software rasterizer)", "", -1},
-      {"SDL_Renderer opengl (RenderCopyEx)", "", -1},
-      {"SDL_Renderer software (RenderCopyEx)", "", -1},
+      {"ours, slot 0 (OpenGL driver)", ""},
+      {"ours, slot 1 (SDL renderer driver)", ""},
+      {"ours, slot 2 (software rasterizer)", ""},
+      {"SDL_Renderer opengl (RenderCopyEx)", ""},
+      {"SDL_Renderer software (RenderCopyEx)", ""},
   };
   for (int round = 1; round <= g_rounds; ++round) {
-    std::printf("round %d\n", round);
+    std::printf("round %d%*s %8s %14s\n", round, 33, "", "N @58fps", "cpu ms/frame");
     for (size_t i = 0; i < rows.size(); ++i) {
-      if (!only.empty() && rows[i].label.find(only) == std::string::npos) continue;
-      const int load = i < 3 ? MeasureOurs(static_cast<int>(i), rows[i].detail)
-                             : MeasureSdl(i == 3 ? "opengl" : "software", rows[i].detail);
-      rows[i].load = std::max(rows[i].load, load);
-      std::printf("  %-38s %8d   (%s)\n", rows[i].label.c_str(), load, rows[i].detail.c_str());
+      Row& row = rows[i];
+      if (!only.empty() && row.label.find(only) == std::string::npos) continue;
+      const Result r = i < 3 ? MeasureOurs(static_cast<int>(i), row.detail)
+                             : MeasureSdl(i == 3 ? "opengl" : "software", row.detail);
+      row.load = std::max(row.load, r.load);
+      if (r.cpu_ms > 0 && (row.cpu_ms == 0 || r.cpu_ms < row.cpu_ms)) row.cpu_ms = r.cpu_ms;
+      std::printf("  %-38s %8d %14.2f   (%s)\n", row.label.c_str(), r.load, r.cpu_ms,
+                  row.detail.c_str());
       std::fflush(stdout);
     }
   }
 
-  std::printf("\n%-40s %10s %12s\n", "renderer (best round)", "N @58fps", "sprites/frm");
+  std::printf("\n%-40s %10s %12s %14s\n", "renderer (best round)", "N @58fps", "sprites/frm",
+              "cpu ms/frame");
+  std::printf("%-40s %10s %12s %14s\n", "", "", "", "(N = 1000)");
   for (const Row& r : rows)
-    std::printf("%-40s %10d %12d\n", r.label.c_str(), r.load, r.load > 0 ? 2 * r.load : 0);
-  auto ratio = [&](int a, int b) { return rows[a].load > 0 && rows[b].load > 0
-                                              ? static_cast<double>(rows[a].load) / rows[b].load
-                                              : 0.0; };
-  std::printf("\nratio ours-GL / SDL-opengl:         %.2f  (goal >= 1)\n", ratio(0, 3));
-  std::printf("ratio ours-software / SDL-software: %.2f  (goal >= 5)\n", ratio(2, 4));
+    std::printf("%-40s %10d %12d %14.2f\n", r.label.c_str(), r.load, r.load > 0 ? 2 * r.load : 0,
+                r.cpu_ms);
+  auto ratio = [&](int a, int b) {
+    return rows[a].load > 0 && rows[b].load > 0 ? static_cast<double>(rows[a].load) / rows[b].load
+                                                : 0.0;
+  };
+  auto cost_ratio = [&](int a, int b) {  // how many times cheaper a is than b
+    return rows[a].cpu_ms > 0 && rows[b].cpu_ms > 0 ? rows[b].cpu_ms / rows[a].cpu_ms : 0.0;
+  };
+  std::printf("\n%-36s %14s %18s\n", "", "sprites @58fps", "cpu cost per frame");
+  std::printf("%-36s %13.2fx %17.2fx   (goal >= 1)\n", "ours-GL vs SDL-opengl:", ratio(0, 3),
+              cost_ratio(0, 3));
+  std::printf("%-36s %13.2fx %17.2fx   (goal >= 5)\n", "ours-software vs SDL-software:",
+              ratio(2, 4), cost_ratio(2, 4));
   media::ShutdownMedia();
   return 0;
 }
