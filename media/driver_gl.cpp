@@ -485,7 +485,7 @@ void GLDriver::Close() {
   life_.reset();
   vertices_.clear();
   if (context_) {
-    if (SDL_GL_GetCurrentContext() == context_) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == context_) {
       if (program_) gl_.DeleteProgram(program_);
       if (mask_program_) gl_.DeleteProgram(mask_program_);
       if (vbo_) gl_.DeleteBuffers(1, &vbo_);

@@ -225,7 +225,8 @@ void SDLRendererDriver::Close() {
   life_.reset();
   vertices_.clear();
   batch_texture_ = nullptr;
-  if (renderer_) SDL_DestroyRenderer(renderer_);  // frees every texture it made
+  // Frees every texture it made; once SDL has shut down there is nothing to call.
+  if (renderer_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   DestroyDisplayWindow(window_);
   window_ = nullptr;
