@@ -236,9 +236,8 @@ void DrawRightDisplay() {
     const int step = (media::Millisecs() % 1800) / 600;
     ui::SetDrawColour(255, static_cast<float>(255 - step * 100), 0, 1);
     engine::UseFont(1, 2);
-    const int code = engine::KeyBindings[ui::kControlAction1];
-    const media::Str name = code == 0 ? media::Str("?!") : ui::KeyName(code);
-    ui::DrawTextAligned(w - 2, media::Trunc(h * 0.75 - 98), name + " = Fire", 2, 0);
+    ui::DrawTextAligned(w - 2, media::Trunc(h * 0.75 - 98),
+                        ui::BoundKeyName(engine::KeyBindings[ui::kControlAction1]) + " = Fire", 2, 0);
   }
   if (s.Charge > kChargePerShot - 1) ui::SetDrawColour(0, 255, 0, 0.6f);
   else ui::SetDrawColour(255, 0, 0, 0.6f);

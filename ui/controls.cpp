@@ -148,6 +148,8 @@ media::Str KeyName(int code) {
   return std::to_string(d - kFirstButton);
 }
 
+media::Str BoundKeyName(int code) { return code == 0 ? media::Str("?!") : KeyName(code); }
+
 void CalibrateJoysticks() {
   Controls.JoysticksInUse = std::min(media::JoyCount(), kMaxPlayers);
   for (auto& joy : Controls.Joy) joy = JoystickCalibration{};

@@ -53,6 +53,8 @@ int ControlDown(int control, int player);
 int ScanInput();
 // The display name of a code.
 media::Str KeyName(int code);
+// The name shown for a bound control: "?!" when nothing is assigned.
+media::Str BoundKeyName(int code);
 // Counts the joysticks (at most 4) and records their rest values.
 void CalibrateJoysticks();
 

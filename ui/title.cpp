@@ -103,7 +103,7 @@ void StartPrompt(int w) {
   if (Controls.ControlMode == 0) {
     SetDrawColour(255, 255, 255);
     engine::UseCommonFont(7);
-    DrawTextAligned(cx, y, "Press Start (" + KeyName(engine::KeyBindings[kControlAction1]) + ") To Begin",
+    DrawTextAligned(cx, y, "Press Start (" + BoundKeyName(engine::KeyBindings[kControlAction1]) + ") To Begin",
                     1, 1);
     if (StartAllowed()) StartGame(true);
     Title.startInput = StartInputHeld();

@@ -214,6 +214,18 @@ TEST_F(PlayTest, FireWithoutShotsPlaysSoundNineOncePerPress) {
   EXPECT_EQ(G.BulletList.Count(), 0);
 }
 
+TEST_F(PlayTest, DigitOnePostsTheTestComment) {
+  game::StartGame();
+  ASSERT_TRUE(Frames(2));
+  EXPECT_EQ(engine::Frame.CommentList.Count(), 0);
+  media::headless::TapKey(49);
+  ASSERT_TRUE(Frames(1));
+  ASSERT_EQ(engine::Frame.CommentList.Count(), 1);
+  EXPECT_EQ(engine::Frame.CommentList.First()->txt, "This is a Test Comment");
+  ASSERT_TRUE(Frames(180));
+  EXPECT_EQ(engine::Frame.CommentList.Count(), 0);
+}
+
 TEST_F(PlayTest, TouchingASpikeEndsTheGameAndFilesARecordWithQuitZero) {
   OpenWithImages();
   media::headless::SetLocalTime({2011, 1, 5, 13, 7, 9});

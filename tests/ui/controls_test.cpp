@@ -45,6 +45,8 @@ TEST_F(ControlsTest, KeyNames) {
                         Case{300, "Y-"}, Case{311, "R+"}, Case{320, "Up"}, Case{325, "Right"},
                         Case{328, "Down"}, Case{323, "Left"}, Case{348, "18"}})
     EXPECT_EQ(ui::KeyName(c.code), c.name) << c.code;
+  EXPECT_EQ(ui::BoundKeyName(0), "?!");  // unassigned, never "Y-"
+  EXPECT_EQ(ui::BoundKeyName(90), "Z");
 }
 
 TEST_F(ControlsTest, KeyboardCodesAreReadOnlyFrom10To254) {
