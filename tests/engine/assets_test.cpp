@@ -79,13 +79,16 @@ TEST(GeneratedAssets, SheetsHaveTheCellsTheLoadersCut) {
   ASSERT_TRUE(star);
   EXPECT_EQ(star->width, 256);  // the game offsets it as a 256-pixel image
   EXPECT_EQ(star->height, 256);
-  for (const char* single : {"269/bullet.png", "269/babystar.png", "269/logo.png", "Common/logo.png", "Common/Pellmoor.png"}) {
+  for (const char* single : {"269/star.png", "269/bullet.png", "269/babystar.png", "269/logo.png", "Common/logo.png",
+                             "Common/Pellmoor.png"}) {
     auto p = Sheet(single);
     ASSERT_TRUE(p) << single;
     EXPECT_GT(p->width, 0);
-    // Centre-handled sprites: the middle is drawn, the corners are clear.
-    EXPECT_EQ(Alpha(*p, 0, 0), 0) << single;
-    EXPECT_EQ(Alpha(*p, p->width - 1, p->height - 1), 0) << single;
+    // Nothing touches the border: filtered drawing never shows a cut edge.
+    int border = 0;
+    for (int x = 0; x < p->width; ++x) border += Alpha(*p, x, 0) + Alpha(*p, x, p->height - 1);
+    for (int y = 0; y < p->height; ++y) border += Alpha(*p, 0, y) + Alpha(*p, p->width - 1, y);
+    EXPECT_EQ(border, 0) << single;
   }
   auto logo = Sheet("269/logo.png");
   ASSERT_TRUE(logo);

@@ -501,7 +501,7 @@ void Canvas::CopyTo(media::TPixmap& dst, int ox, int oy) const {
       const float* s = At(x, y);
       uint8_t* o = row + tx * 4;
       int a = static_cast<int>(std::lround(Clamp01(s[3]) * 255));
-      if (a == 0) {
+      if (a <= 1) {  // the faintest tails of glows and shadows are dropped
         o[0] = o[1] = o[2] = o[3] = 0;
         continue;
       }

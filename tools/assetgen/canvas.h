@@ -126,8 +126,9 @@ class Canvas {
   float* At(int x, int y) { return &px_[(static_cast<size_t>(y) * w_ + x) * 4]; }
   const float* At(int x, int y) const { return &px_[(static_cast<size_t>(y) * w_ + x) * 4]; }
 
-  // Into an RGBA8 pixmap at (ox, oy); fully transparent pixels are written
-  // as transparent black so colour-key masking agrees with the alpha.
+  // Into an RGBA8 pixmap at (ox, oy); (nearly) transparent pixels are
+  // written as transparent black so colour-key masking agrees with the
+  // alpha and no faint stray pixels remain.
   void CopyTo(media::TPixmap& dst, int ox, int oy) const;
   media::TPixmap ToPixmap() const;
 

@@ -344,10 +344,11 @@ void WriteStar(const std::string& dir) {
 
 void WriteBabyStar(const std::string& dir) {
   Canvas cv(24, 24);
-  Mask halo = Rasterize(Circle(12, 12, 5), 24, 24);
-  BlurMask(halo, 2.5f);
+  // Everything stays clear of the cell's border so filtering never clips.
+  Mask halo = Rasterize(Circle(12, 12, 4.5f), 24, 24);
+  BlurMask(halo, 2.0f);
   cv.FillMask(halo, Solid(Hex(0xffffff)), 0.7f);
-  cv.Fill(Star(12, 12, 4, 11.5f, 2.6f), Radial(12, 12, 11.5f, Hex(0xffffff), Hex(0xe0e0e0)));
+  cv.Fill(Star(12, 12, 4, 10.5f, 2.6f), Radial(12, 12, 10.5f, Hex(0xffffff), Hex(0xe0e0e0)));
   cv.Fill(Star(12, 12, 4, 6, 1.8f, 45), Hex(0xffffff, 0.8f));
   SavePng(cv.ToPixmap(), dir + "/babystar.png");
 }
@@ -356,7 +357,7 @@ void WriteBullet(const std::string& dir) {
   Canvas cv(16, 16);
   // The halo stays inside the circle the cell can hold, so the corners
   // stay clear.
-  Mask halo = Rasterize(Circle(8, 8, 4.5f), 16, 16);
+  Mask halo = Rasterize(Circle(8, 8, 4.0f), 16, 16);
   BlurMask(halo, 1.0f);
   cv.FillMask(halo, Solid(Hex(0xffffff)), 0.75f);
   cv.Fill(Circle(8, 8, 4.5f), Radial(7, 7, 4.5f, Hex(0xffffff), Hex(0xe8e8e8)));
