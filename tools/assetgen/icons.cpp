@@ -81,12 +81,13 @@ void DrawCell(Canvas& cv, int cell) {
     }
     case 9: {
       // An analogue stick: base, shaft and ball, with travel arrows.
-      Icon(cv, Ellipse(8, 13, 6.5f, 2.2f));
-      cv.Fill(Grow(Capsule(8, 12.5f, 10, 6.5f, 1.3f), 1), kRim);
-      cv.Fill(Capsule(8, 12.5f, 10, 6.5f, 1.3f), Hex(0xc8ccd0));
-      Icon(cv, Circle(10.5f, 5, 3.3f));
-      cv.Fill(Circle(9.6f, 4.1f, 1.1f), Hex(0xffffff));
-      cv.Fill(Polygon({{1, 6}, {3.5f, 3.5f}, {3.5f, 8.5f}}), Hex(0xe0e4e8));
+      Icon(cv, Polygon({{0.8f, 13}, {3.2f, 10.6f}, {3.2f, 15.4f}}));
+      Icon(cv, Polygon({{15.2f, 13}, {12.8f, 10.6f}, {12.8f, 15.4f}}));
+      Icon(cv, Ellipse(8, 13, 4.6f, 2.0f));
+      cv.Fill(Grow(Capsule(8, 12.5f, 9.5f, 6.5f, 1.3f), 1), kRim);
+      cv.Fill(Capsule(8, 12.5f, 9.5f, 6.5f, 1.3f), Hex(0xc8ccd0));
+      Icon(cv, Circle(10, 5, 3.3f));
+      cv.Fill(Circle(9.1f, 4.1f, 1.1f), Hex(0xffffff));
       break;
     }
     case 10: {
