@@ -4,9 +4,13 @@
 
 namespace engine {
 
-// Runs with "Files/" current: fills Settings and KeyBindings, picks the audio driver.
+// Runs with "Files/" current: fills Settings and KeyBindings, picks the audio
+// driver (the named one, else a default from AudioDriverList), and remembers
+// the folder so that SaveSetup writes the file back to it.
 void LoadSetup();
-// Runs with the game folder current and leaves it current.
+// Rewrites the file whole through a temporary file renamed over the old one,
+// in the folder LoadSetup read (before any LoadSetup: the parent of the
+// current game folder). The current folder is left as it was.
 void SaveSetup();
 
 }  // namespace engine

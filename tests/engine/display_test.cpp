@@ -243,8 +243,13 @@ TEST_F(DisplayTest, ReapplyingSwitchesDriverAndReloadsEverything) {
   // No loading screen this time: only the engine test's frames were shown,
   // and the jingle was released once in the whole run.
   int jingles = 0;
-  for (const auto& r : media::capture::Releases()) jingles += r.sound.find("open.ogg") != std::string::npos;
+  for (const auto& r : media::capture::Releases()) {
+    if (r.sound.find("open.ogg") == std::string::npos) continue;
+    ++jingles;
+    EXPECT_FLOAT_EQ(r.volume, 0.25f);  // Sound 50 % x Master 50 %
+  }
   EXPECT_EQ(jingles, 1);
+  EXPECT_TRUE(audio::Channels[audio::kJingleSlot]);
   EXPECT_EQ(Display.DisplayOpen, 1);
   EXPECT_GT(media::headless::FlipCount(), flips);
 
