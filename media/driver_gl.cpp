@@ -6,6 +6,10 @@
 // small GLSL 1.20 programs do the work: one plain, one with the alpha test of
 // the mask blend mode. GL 1.1 entry points come from libGL; everything newer
 // is looked up through SDL_GL_GetProcAddress after the context exists.
+// In the mask, alpha and additive modes a quad is first shrunk to the part of
+// its texture that has visible texels (same picture, fewer pixels to fill).
+// Quads arrive in display pixels; a framebuffer of another size (a window
+// the system made larger) gets them stretched over it.
 //
 // Textures belong to one opening of the display: each holds a weak link to the
 // opening's "life" token, so a texture that outlives Close (or survives into
