@@ -86,9 +86,18 @@ run_wrk() {  # label url [extra wrk args...]
   echo "$rps $errors"
 }
 
+# Other work on the machine skews single runs: the two servers take turns,
+# twice, and the better run of each counts.
 echo "table fetches: $CONNS connections, ${DURATION}s each, 2 wrk threads" >&2
-read -r OURS OURS_ERR < <(run_wrk "thornwick_server table fetch" "http://127.0.0.1:$PORT$TABLE")
-read -r NGX NGX_ERR < <(run_wrk "nginx static file (same bytes)" "http://127.0.0.1:$NGINX_PORT$TABLE")
+OURS=0 NGX=0 OURS_ERR=0 NGX_ERR=0
+for round in 1 2; do
+  read -r rps err < <(run_wrk "thornwick_server table fetch ($round)" "http://127.0.0.1:$PORT$TABLE")
+  OURS=$(awk -v a="$OURS" -v b="$rps" 'BEGIN { print (b > a) ? b : a }')
+  OURS_ERR=$((OURS_ERR + err))
+  read -r rps err < <(run_wrk "nginx static file, same bytes ($round)" "http://127.0.0.1:$NGINX_PORT$TABLE")
+  NGX=$(awk -v a="$NGX" -v b="$rps" 'BEGIN { print (b > a) ? b : a }')
+  NGX_ERR=$((NGX_ERR + err))
+done
 
 # The attack comes from another loopback address, as it would from another host.
 "$TOOLS" slow "$PORT" 300 $((DURATION + 4)) 127.0.0.2 > "$WORK/slow.out" &
