@@ -2,11 +2,15 @@
 // WriteLine), reply read line by line until the server closes.
 #include "scores/http.h"
 
+#include <chrono>
+
 #include "media/mstring.h"
 
 namespace scores {
 
 using media::Str;
+
+int MaxReplyMs = 15000;
 
 int Thttp::Open(const Str& hostName, int autoCloseFlag, int port) {
   sock = media::TSocket::CreateTCP();
@@ -23,14 +27,15 @@ Str Thttp::Exchange(const Str& request) {
   if (stream->WriteLine(request)) {
     // The stream ends when the server closes, fails, or stays silent past the
     // read time-out; what arrived until then is the reply.
-    while (!stream->Eof() && reply.size() < MaxReplyBytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(MaxReplyMs);
+    while (!stream->Eof() && reply.size() < MaxReplyBytes && std::chrono::steady_clock::now() < deadline) {
       // One line as the stream's ReadLine reads it (up to a line feed or a
       // zero byte, carriage returns dropped), but never past the cap.
       for (;;) {
         const int c = stream->ReadByte();
         if (c < 0 || c == '\n' || c == 0) break;
         if (c != '\r') reply.push_back(static_cast<char>(c));
-        if (reply.size() >= MaxReplyBytes) break;
+        if (reply.size() >= MaxReplyBytes || std::chrono::steady_clock::now() >= deadline) break;
       }
       reply += '\n';
     }

@@ -11,6 +11,9 @@ namespace scores {
 
 // A reply never grows beyond this many bytes; the rest is not read.
 constexpr size_t MaxReplyBytes = 1 << 20;
+// Nor does reading it take longer than this (plus one socket read time-out),
+// however slowly a server trickles it. Tests shorten it.
+extern int MaxReplyMs;
 
 class Thttp {
  public:

@@ -84,6 +84,18 @@ TEST(Http, SilentServerEndsWithinTheReadTimeout) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+TEST(Http, TricklingServerEndsWithinTheReplyDeadline) {
+  const int saved = scores::MaxReplyMs;
+  scores::MaxReplyMs = 300;
+  RawListener l("x", RawListener::Mode::Trickle);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string reply = GetFrom(l, "/t");
+  scores::MaxReplyMs = saved;
+  EXPECT_FALSE(reply.empty());  // what arrived until then
+  EXPECT_EQ(reply.find_first_not_of('x'), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
 TEST(Http, OpenFailsWithoutAServer) {
   int port;
   {

@@ -18,7 +18,7 @@ namespace testnet {
 
 class RawListener {
  public:
-  enum class Mode { Reply, CloseAtOnce, NeverAnswer };
+  enum class Mode { Reply, CloseAtOnce, NeverAnswer, Trickle };
 
   explicit RawListener(std::string reply, Mode mode = Mode::Reply) : reply_(std::move(reply)), mode_(mode) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -81,6 +81,12 @@ class RawListener {
     }
     if (mode_ == Mode::NeverAnswer) {
       while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return;
+    }
+    if (mode_ == Mode::Trickle) {
+      // One byte of the reply, over and over, every 20 ms until stopped.
+      while (!stop_ && !reply_.empty() && send(c, reply_.data(), 1, MSG_NOSIGNAL) == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       return;
     }
     send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
