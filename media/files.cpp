@@ -131,7 +131,8 @@ bool ReadFileBytes(const Str& path, std::vector<uint8_t>& out) {
 bool WriteFileBytes(const Str& path, const std::vector<uint8_t>& data) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  // fwrite must not be handed the null data() of an empty vector.
+  const bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
   return (std::fclose(f) == 0) && ok;
 }
 
