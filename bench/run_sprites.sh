@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the sprite benchmark in a virtual X display (Mesa's software OpenGL).
-# Usage: bench/run_sprites.sh [build-dir] [frames=N] [only=<renderer name part>]
+# Usage: bench/run_sprites.sh [build-dir] [frames=N] [rounds=N] [only=<name parts, comma-separated>]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"

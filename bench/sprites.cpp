@@ -15,7 +15,7 @@
 // Run under Xvfb: bench/run_sprites.sh.
 //
 // Arguments: frames=<timed frames per load> (default 7), rounds=<rounds>
-// (default 3), only=<part of a renderer's name>.
+// (default 3), only=<parts of renderer names, comma-separated>.
 #include <SDL.h>
 #include <sys/resource.h>
 
@@ -265,6 +265,20 @@ const char* GLRendererString() {
   return name.c_str();
 }
 
+// Whether a renderer's label contains one of the comma-separated parts of
+// the only= argument (all are selected without one).
+bool Selected(const std::string& only, const std::string& label) {
+  if (only.empty()) return true;
+  size_t start = 0;
+  while (start <= only.size()) {
+    const size_t comma = std::min(only.find(',', start), only.size());
+    const std::string part = only.substr(start, comma - start);
+    if (!part.empty() && label.find(part) != std::string::npos) return true;
+    start = comma + 1;
+  }
+  return false;
+}
+
 struct Row {
   std::string label, detail;
   int load = -1;        // best round
@@ -303,7 +317,7 @@ int main(int argc, char** argv) {
     std::printf("round %d%*s %8s %14s\n", round, 33, "", "N @58fps", "cpu ms/frame");
     for (size_t i = 0; i < rows.size(); ++i) {
       Row& row = rows[i];
-      if (!only.empty() && row.label.find(only) == std::string::npos) continue;
+      if (!Selected(only, row.label)) continue;
       const Result r = i < 3 ? MeasureOurs(static_cast<int>(i), row.detail)
                              : MeasureSdl(i == 3 ? "opengl" : "software", row.detail);
       row.load = std::max(row.load, r.load);
