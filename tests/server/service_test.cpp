@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sodium.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "scores/scores.h"
 #include "scores/scramble.h"
@@ -255,4 +260,54 @@ TEST(ServerConfig, ReadsKeysAndRejectsBadLines) {
     EXPECT_FALSE(server::LoadConfig(path, cfg, error)) << bad;
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST_F(Service, StoredTablesSurviveARestart) {
+  const std::string path = ::testing::TempDir() + "service_restart_" + std::to_string(getpid()) + ".db";
+  std::remove(path.c_str());
+  {
+    server::Store file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, error)) << error;
+    server::Service first(cfg, file);
+    ASSERT_TRUE(LoggedIn(*first.Handle({"GET", "/vurezar/login.php", "269", LoginInput("Alice", "secret"), "a"}).body));
+    ASSERT_EQ(*first.Handle({"GET", "/vurezar/scores.php", "269", UploadInput("Alice", "secret", Record(5, "Zed")), "a"})
+                   .body,
+              "Score stored in table 2");
+  }
+  server::Store file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path, error)) << error;
+  server::Service second(cfg, file);
+  EXPECT_EQ(second.Handle({"GET", "//vurezar/tables/269/2.txt", "", "", "a"}).body->substr(0, 6), "5|Zed|");
+  EXPECT_EQ(*second.Handle({"GET", "/vurezar/login.php", "269", LoginInput("Alice", "secret"), "a"}).body,
+            "Password Correct|Hello there\nSecond line");
+  for (const char* ext : {"", "-wal", "-shm"}) std::remove((path + ext).c_str());
+}
+
+TEST_F(Service, ConcurrentUploadsAndFetchesStayConsistent) {
+  ASSERT_TRUE(LoggedIn(Login("Alice", "secret")));
+  std::vector<std::thread> threads;
+  std::atomic<int> problems{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        Request up{"GET", "/vurezar/scores.php", "269",
+                   UploadInput("Alice", "secret", Record(100 * t + i, "T" + std::to_string(t) + "_" + std::to_string(i))),
+                   "127.0.0.1"};
+        if (service->Handle(up).body->rfind("Score stored", 0) != 0) ++problems;
+        const std::string body = *service->Handle({"GET", "/vurezar/tables/269/2.txt", "", "", "x"}).body;
+        // Either the page (nothing stored yet) or whole records of two lines.
+        size_t lines = 0;
+        for (const char c : body) lines += c == '\n';
+        if (body.find("<HEAD>") == std::string::npos && lines % 2 != 0) ++problems;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(problems, 0);
+  EXPECT_EQ(store->RecordCount(), 40);
+  const std::string body = Table(2);
+  EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 60);  // the best 30 of 40
+  EXPECT_EQ(body.substr(0, 7), "309|T3_");
 }
