@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "media/files.h"
@@ -30,13 +31,29 @@ void OpenDisplay(int width, int height, float vwidth, float vheight) {
   media::SetVirtualResolution(vwidth, vheight);
 }
 
-bool RunUntilEnd(const std::function<void()>& body) {
+bool RunUntilEnd(const std::function<void()>& body, int max_flips) {
+  const int limit = media::headless::FlipCount() + max_flips;
+  auto armed = std::make_shared<bool>(true);
+  media::headless::OnFlip([limit, armed](int flip) {
+    if (!*armed) return false;
+    if (flip > limit) throw FrameBudgetExceeded{};
+    return true;
+  });
+  bool ended = false;
   try {
     body();
   } catch (const ProgramEnded&) {
-    return true;
+    ended = true;
+  } catch (const FrameBudgetExceeded&) {
+    ADD_FAILURE() << "the run presented more than " << max_flips << " frames";
   }
-  return false;
+  *armed = false;  // the hook unregisters itself at the next flip
+  return ended;
+}
+
+void HoldKey(int code, int at_ms, int hold_ms) {
+  media::headless::At(at_ms, [code] { media::headless::PressKey(code); });
+  media::headless::At(at_ms + hold_ms, [code] { media::headless::ReleaseKey(code); });
 }
 
 std::string ReadFile(const std::string& path) {

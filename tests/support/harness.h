@@ -17,6 +17,8 @@ namespace harness {
 
 // Thrown by the EndProgram hook; carries nothing but the fact.
 struct ProgramEnded {};
+// Thrown when a run goes past its frame budget (a screen that never leaves).
+struct FrameBudgetExceeded {};
 
 // Starts the headless back end (once per process) and wipes scripted input,
 // the clock and the display before each test.
@@ -25,8 +27,14 @@ void StartHeadless();
 // Opens an offscreen display of the given size with a virtual resolution.
 void OpenDisplay(int width = 800, int height = 600, float vwidth = 1280, float vheight = 960);
 
-// Runs body; true when it ended the program through EndProgram.
-bool RunUntilEnd(const std::function<void()>& body);
+// Runs body; true when it ended the program through EndProgram. A run that
+// presents more than max_flips frames is stopped and counts as false, so a
+// screen that never leaves fails its test instead of hanging it.
+bool RunUntilEnd(const std::function<void()>& body, int max_flips = 100000);
+
+// Holds a key down from the virtual time at_ms for hold_ms, then lets it go
+// (screens that act on a held key, not on a hit, see it for several frames).
+void HoldKey(int code, int at_ms, int hold_ms = 100);
 
 // Reads a file into a string ("" when missing).
 std::string ReadFile(const std::string& path);
