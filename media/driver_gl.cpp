@@ -232,39 +232,6 @@ uint8_t AlphaByte(float a) {
   return static_cast<uint8_t>(std::lround(a * 255.0f));
 }
 
-// A line as a quad, the same band the software rasterizer draws: integer
-// coordinates name pixel centres, the band is `width` display pixels wide
-// (at least one) with square ends reaching half a width past both points.
-TQuad MakeLineQuad(float x1, float y1, float x2, float y2, float width) {
-  if (!(width > 0.0f)) width = 1.0f;
-  const float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
-  float dx = bx - ax, dy = by - ay;
-  const float len = std::sqrt(dx * dx + dy * dy);
-  const float half = width * 0.5f;
-  if (len > 0.0f) {
-    dx = dx / len * half;
-    dy = dy / len * half;
-  } else {  // a point: a square of the width
-    dx = half;
-    dy = 0.0f;
-  }
-  TQuad q;
-  q.x[0] = ax - dx - dy, q.y[0] = ay - dy + dx;
-  q.x[1] = bx + dx - dy, q.y[1] = by + dy + dx;
-  q.x[2] = bx + dx + dy, q.y[2] = by + dy - dx;
-  q.x[3] = ax - dx + dy, q.y[3] = ay - dy - dx;
-  return q;
-}
-
-TPixmap MakePixmap(int w, int h) {
-  TPixmap p;
-  p.width = w;
-  p.height = h;
-  p.pitch = w * 4;
-  p.pixels.assign(static_cast<size_t>(w) * h * 4, 0);
-  return p;
-}
-
 // ---- The driver ------------------------------------------------------------------
 class GLDriver final : public TRenderDriver {
  public:
@@ -730,7 +697,7 @@ void GLDriver::DrawQuad(const TQuad& quad_in, TTexture* texture, TColor color, i
 
 void GLDriver::DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
                         int blend) {
-  DrawQuad(MakeLineQuad(x1, y1, x2, y2, width), nullptr, color, blend);
+  DrawQuad(LineQuad(x1, y1, x2, y2, width), nullptr, color, blend);
 }
 
 TPixmap GLDriver::Grab(int x, int y, int w, int h) {
@@ -738,19 +705,19 @@ TPixmap GLDriver::Grab(int x, int y, int w, int h) {
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + std::max(w, 0), width_));
   const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + std::max(h, 0), height_));
-  if (x1 <= x0 || y1 <= y0 || !Ready()) return MakePixmap(0, 0);
+  if (x1 <= x0 || y1 <= y0 || !Ready()) return TPixmap(0, 0);
   Flush();
   // The same rectangle in framebuffer pixels (equal unless stretched).
   const int fx0 = x0 * drawable_w_ / width_, fy0 = y0 * drawable_h_ / height_;
   const int fx1 = std::max(x1 * drawable_w_ / width_, fx0 + 1);
   const int fy1 = std::max(y1 * drawable_h_ / height_, fy0 + 1);
-  TPixmap read = MakePixmap(fx1 - fx0, fy1 - fy0);
+  TPixmap read(fx1 - fx0, fy1 - fy0);
   glReadBuffer(GL_BACK);
   glReadPixels(fx0, drawable_h_ - fy1, read.width, read.height, GL_RGBA, GL_UNSIGNED_BYTE,
                read.pixels.data());
   // GL counts rows from the bottom; a stretched framebuffer is sampled back
   // to display pixels (nearest); the back buffer is opaque.
-  TPixmap out = MakePixmap(x1 - x0, y1 - y0);
+  TPixmap out(x1 - x0, y1 - y0);
   out.has_alpha = false;
   for (int row = 0; row < out.height; ++row) {
     const int src_row = read.height - 1 - row * read.height / out.height;

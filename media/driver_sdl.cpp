@@ -53,48 +53,15 @@ uint8_t AlphaByte(float a) {
 // The mask test in bytes: texel alpha x colour alpha >= one half of 255 x 255.
 bool PassesMask(int texel_alpha, int color_alpha) { return texel_alpha * color_alpha * 2 >= 255 * 255; }
 
-TPixmap MakePixmap(int w, int h) {
-  TPixmap p;
-  p.width = w;
-  p.height = h;
-  p.pitch = w * 4;
-  p.pixels.assign(static_cast<size_t>(w) * h * 4, 0);
-  return p;
-}
-
 // A copy of the pixmap with tight rows, at least 1x1 (transparent when empty
 // or short, never read past its end).
 TPixmap TightCopy(const TPixmap& src) {
-  TPixmap p = MakePixmap(std::max(src.width, 1), std::max(src.height, 1));
+  TPixmap p(std::max(src.width, 1), std::max(src.height, 1));
   if (src.width <= 0 || src.height <= 0 ||
       src.pixels.size() < static_cast<size_t>(src.pitch) * (src.height - 1) + src.width * 4)
     return p;
   for (int y = 0; y < src.height; ++y) std::memcpy(p.Row(y), src.Row(y), p.pitch);
   return p;
-}
-
-// A line as a quad, the same band the software rasterizer draws: integer
-// coordinates name pixel centres, the band is `width` display pixels wide
-// (at least one) with square ends reaching half a width past both points.
-TQuad MakeLineQuad(float x1, float y1, float x2, float y2, float width) {
-  if (!(width > 0.0f)) width = 1.0f;
-  const float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
-  float dx = bx - ax, dy = by - ay;
-  const float len = std::sqrt(dx * dx + dy * dy);
-  const float half = width * 0.5f;
-  if (len > 0.0f) {
-    dx = dx / len * half;
-    dy = dy / len * half;
-  } else {  // a point: a square of the width
-    dx = half;
-    dy = 0.0f;
-  }
-  TQuad q;
-  q.x[0] = ax - dx - dy, q.y[0] = ay - dy + dx;
-  q.x[1] = bx + dx - dy, q.y[1] = by + dy + dx;
-  q.x[2] = bx + dx + dy, q.y[2] = by + dy - dx;
-  q.x[3] = ax - dx + dy, q.y[3] = ay - dy - dx;
-  return q;
 }
 
 // ---- The driver ------------------------------------------------------------------
@@ -384,7 +351,7 @@ void SDLRendererDriver::DrawQuad(const TQuad& quad, TTexture* texture, TColor co
 
 void SDLRendererDriver::DrawLine(float x1, float y1, float x2, float y2, float width,
                                  TColor color, int blend) {
-  DrawQuad(MakeLineQuad(x1, y1, x2, y2, width), nullptr, color, blend);
+  DrawQuad(LineQuad(x1, y1, x2, y2, width), nullptr, color, blend);
 }
 
 TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
@@ -392,24 +359,24 @@ TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + std::max(w, 0), width_));
   const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + std::max(h, 0), height_));
-  if (!renderer_ || x1 <= x0 || y1 <= y0) return MakePixmap(0, 0);
+  if (!renderer_ || x1 <= x0 || y1 <= y0) return TPixmap(0, 0);
   Flush();
   // The same rectangle in output pixels (equal unless scaled).
   const int fx0 = x0 * out_w_ / width_, fy0 = y0 * out_h_ / height_;
   const int fx1 = std::max(x1 * out_w_ / width_, fx0 + 1);
   const int fy1 = std::max(y1 * out_h_ / height_, fy0 + 1);
-  TPixmap read = MakePixmap(fx1 - fx0, fy1 - fy0);
+  TPixmap read(fx1 - fx0, fy1 - fy0);
   const SDL_Rect r{fx0, fy0, read.width, read.height};
   if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, read.pixels.data(),
                            read.pitch) != 0)
-    return MakePixmap(0, 0);
+    return TPixmap(0, 0);
   if (read.width == x1 - x0 && read.height == y1 - y0) {
     for (size_t i = 3; i < read.pixels.size(); i += 4) read.pixels[i] = 255;  // opaque screen
     read.has_alpha = false;
     return read;
   }
   // Scaled output: sample back to display pixels (nearest).
-  TPixmap out = MakePixmap(x1 - x0, y1 - y0);
+  TPixmap out(x1 - x0, y1 - y0);
   out.has_alpha = false;
   for (int row = 0; row < out.height; ++row) {
     const uint8_t* src = read.Row(row * read.height / out.height);

@@ -87,6 +87,11 @@ class TRenderDriver {
   virtual void Present(bool vsync) = 0;
 };
 
+// A line as a quad, drawn the same by every driver: integer coordinates name
+// pixel centres, the band is `width` display pixels wide (at least one) with
+// square ends reaching half a width past both points.
+TQuad LineQuad(float x1, float y1, float x2, float y2, float width);
+
 // The three drivers, made on first use. Slot 0 OpenGL, 1 SDL renderer,
 // 2 software. Returns null for an unknown slot.
 TRenderDriver* RenderDriverSlot(int slot);
