@@ -14,6 +14,7 @@
 #include "media/files.h"
 #include "media/input.h"
 #include "media/platform.h"
+#include "scores/scramble.h"
 #include "ui/backdrop.h"
 #include "ui/controls.h"
 #include "ui/screens.h"
@@ -41,6 +42,7 @@ void StartUp() {
   Display = DisplayState{};
   ui::CalibrateJoysticks();
   ResetSettings();
+  scores::BuildDefaultKey();  // the score file and online tokens need it
 
   media::ChangeDir("Files/");
   OpenLog("Debug.txt");
