@@ -131,22 +131,35 @@ TEST_F(EndToEndTest, PathAFromTheTitleMenuThroughNameEntryToTheScoreList) {
 }
 
 TEST_F(EndToEndTest, InputsHeldFromTheGameDoNotActOnTheMenu) {
-  hl::At(500, [] { hl::PressKey(90); });
+  // Start is a joystick button (name entry flushes keys, not joysticks), held
+  // from the start of the game until well after it.
+  hl::AttachJoystick(0, "Pad", 4);
+  ui::CalibrateJoysticks();
+  engine::KeyBindings[10] = 330;
+  hl::At(500, [] { hl::SetJoyButton(0, 0, true); });
   hl::At(600, [] { hl::PressKey(kRight); });
-  WhenNameEntryRuns([] {
-    hl::ReleaseKey(kRight);
-    hl::TapKey(kEnter);
-    hl::PressKey(27);  // Escape held while the name is confirmed; Z still held
-    const int now = media::Millisecs();
-    // Back at the menu: nothing happens until both are released and pressed again.
-    hl::At(now + 1500, [] {
-      EXPECT_EQ(ui::Title.gamesStarted, 1);
-      hl::ReleaseKey(90);
-      hl::ReleaseKey(27);
-    });
-    hl::At(now + 1700, [] { hl::PressKey(27); });
+  hl::OnFlip([](int) {
+    if (ui::Title.gamesStarted > 1) throw harness::ProgramEnded{};  // the held start acted
+    if (game::G.state.Crashed != 0 && engine::Frame.PauseState == 0) hl::TapKey(kEnter);
+    return true;
   });
-  ui::TitleMenu();
+  // Escape goes down in the very frame the game comes back to the menu.
+  bool menuStillRunning = false;
+  hl::OnFlip([&](int) {
+    if (!scores::LatestScore) return true;
+    hl::PressKey(27);
+    const int now = media::Millisecs();
+    hl::At(now + 1000, [&] {
+      menuStillRunning = ui::Title.gamesStarted == 1 && engine::Frame.PauseState == 0;
+      hl::SetJoyButton(0, 0, false);
+      hl::ReleaseKey(27);
+      hl::ReleaseKey(kRight);
+    });
+    hl::At(now + 1200, [] { hl::PressKey(27); });
+    return false;
+  });
+  EXPECT_FALSE(harness::RunUntilEnd([] { ui::TitleMenu(); }));
+  EXPECT_TRUE(menuStillRunning);  // no new game and no exit while they were held
   EXPECT_EQ(ui::Title.gamesStarted, 1);
   EXPECT_EQ(scores::ScoreList.Count(), 1);
 }
