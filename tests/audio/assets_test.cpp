@@ -70,6 +70,48 @@ TEST(SoundAssets, JingleIsAShortStereoOgg) {
   EXPECT_LT(std::fabs(p->samples[size_t(p->frames - 1) * 2]), 0.01);
 }
 
+// Fundamental of a mono sound by autocorrelation over 4096 frames from 60 ms:
+// the shortest lag that correlates nearly as well as the best one.
+double Fundamental(const media::PcmData& p) {
+  const int from = p.rate * 6 / 100, n = 4096;
+  if (p.frames < from + n + p.rate / 30) return 0;
+  std::vector<double> corr(size_t(p.rate / 30) + 1, 0.0);
+  double best = 0;
+  for (size_t lag = size_t(p.rate / 2000); lag < corr.size(); ++lag) {
+    double c = 0, e1 = 0, e2 = 0;
+    for (int i = 0; i < n; ++i) {
+      const double a = p.samples[size_t(from + i)], b = p.samples[size_t(from + i) + lag];
+      c += a * b, e1 += a * a, e2 += b * b;
+    }
+    corr[lag] = c / std::sqrt(e1 * e2 + 1e-12);
+    best = std::max(best, corr[lag]);
+  }
+  for (size_t lag = size_t(p.rate / 2000) + 1; lag + 1 < corr.size(); ++lag)
+    if (corr[lag] >= 0.9 * best && corr[lag] >= corr[lag - 1] && corr[lag] >= corr[lag + 1]) {
+      // Parabolic peak for a fraction of a frame.
+      const double d = (corr[lag - 1] - corr[lag + 1]) / (2 * (corr[lag - 1] - 2 * corr[lag] + corr[lag + 1]));
+      return p.rate / (lag + d);
+    }
+  return 0;
+}
+
+// Note "q" plays every melodic sample at its instrument's reference pitch, so
+// switching variants never changes the key.
+TEST(SoundAssets, MelodicVariantsShareTheirReferencePitch) {
+  harness::StartHeadless();
+  const std::pair<const char*, double> instruments[] = {
+      {"bass", 65.41}, {"lead", 261.63}, {"accompany", 130.81}};
+  for (auto& [name, hz] : instruments) {
+    for (int k = 1; k <= 8; ++k) {
+      const std::string path = kFiles + "/269/music/" + name + std::to_string(k) + ".wav";
+      if (media::PathType(path) == 0) break;
+      auto p = Load(path);
+      ASSERT_TRUE(p) << path;
+      EXPECT_NEAR(Fundamental(*p), hz, hz * 0.01) << path;  // within a sixth of a semitone
+    }
+  }
+}
+
 class ThemeSong : public harness::HeadlessTest {
  protected:
   void SetUp() override {
