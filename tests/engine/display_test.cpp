@@ -262,4 +262,21 @@ TEST_F(DisplayTest, ReapplyingSwitchesDriverAndReloadsEverything) {
   EXPECT_NE(screen.Pixel(400, 300) & 0xFFFFFF, 0u);
 }
 
+// A mode the driver refuses: every driver is tried, the log says nothing
+// opened, loading still completes, and the next apply opens normally.
+TEST_F(DisplayTest, DisplayThatCannotOpenIsReportedAndSurvived) {
+  media::headless::SetDisplayModes({{20000, 15000, 32, 60}, {800, 600, 32, 60}});
+  Apply(20000, 15000);
+  EXPECT_FALSE(media::GraphicsOpen());
+  const auto log = Log();
+  EXPECT_TRUE(enginetest::HasLine(log, "\tThe display did not open; trying the other drivers"));
+  EXPECT_TRUE(enginetest::HasLine(log, "\tNo display could be opened"));
+  EXPECT_TRUE(engine::Loaded.Balls);
+  EXPECT_FALSE(Marker());
+
+  Apply(800, 600);
+  EXPECT_TRUE(media::GraphicsOpen());
+  EXPECT_EQ(media::GraphicsWidth(), 800);
+}
+
 }  // namespace
