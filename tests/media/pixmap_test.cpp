@@ -168,8 +168,11 @@ Bytes TgaRle(const TPixmap& p, int bpp) {
   return b;
 }
 
-// A JPEG through libjpeg's encoder (3 components, or 1 for grey).
-Bytes Jpeg(const TPixmap& p, bool grey) {
+// A JPEG through libjpeg's encoder: RGB, grey (the red bytes), or CMYK (the
+// four bytes of each pixel as C, M, Y, K, stored the Adobe way: 255 = no ink).
+enum class JpegKind { kRgb, kGrey, kCmyk };
+Bytes Jpeg(const TPixmap& p, JpegKind kind) {
+  const bool grey = kind == JpegKind::kGrey, cmyk = kind == JpegKind::kCmyk;
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -179,12 +182,12 @@ Bytes Jpeg(const TPixmap& p, bool grey) {
   jpeg_mem_dest(&c, &out, &size);
   c.image_width = p.width;
   c.image_height = p.height;
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  c.input_components = grey ? 1 : cmyk ? 4 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
   jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(p.width) * 3);
+  std::vector<uint8_t> row(static_cast<size_t>(p.width) * 4);
   while (c.next_scanline < c.image_height) {
     const uint8_t* s = p.Row(static_cast<int>(c.next_scanline));
     for (int x = 0; x < p.width; ++x)
@@ -316,7 +319,7 @@ TEST(Pixmap, ReadsTgaVariants) {
 TEST(Pixmap, ReadsJpeg) {
   const TPixmap p = Blocks();
   for (bool grey : {false, true}) {
-    auto back = Decode(Jpeg(p, grey));
+    auto back = Decode(Jpeg(p, grey ? JpegKind::kGrey : JpegKind::kRgb));
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->has_alpha);
     ASSERT_EQ(back->width, 32);
@@ -335,6 +338,18 @@ TEST(Pixmap, ReadsJpeg) {
       }
     }
   }
+  // CMYK: no cyan, full magenta and yellow, no black -> red; half black on
+  // no ink -> mid grey.
+  TPixmap inks(16, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) inks.SetPixel(x, y, x < 8 ? 0xFFFF0000u : 0x80FFFFFFu);
+  auto cmyk = Decode(Jpeg(inks, JpegKind::kCmyk));
+  ASSERT_TRUE(cmyk);
+  const uint32_t red = cmyk->Pixel(3, 4), grey = cmyk->Pixel(12, 4);
+  EXPECT_NEAR(static_cast<int>((red >> 16) & 255), 255, 6);
+  EXPECT_NEAR(static_cast<int>((red >> 8) & 255), 0, 6);
+  EXPECT_NEAR(static_cast<int>(red & 255), 0, 6);
+  for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>((grey >> shift) & 255), 128, 6);
 }
 
 // Every proper prefix of every format is refused; so are files that are
@@ -346,7 +361,7 @@ TEST(Pixmap, TruncatedMissingAndUnknownFilesGiveNull) {
   const std::vector<std::pair<const char*, Bytes>> files = {
       {"png", Png(p)},          {"png rgb", Png(q, 9)},    {"bmp24", Bmp24(p)},
       {"bmp32", Bmp32Alpha(p)}, {"tga", TgaRaw(p, 32, 0)}, {"tga rle", TgaRle(p, 24)},
-      {"jpeg", Jpeg(Blocks(), false)},
+      {"jpeg", Jpeg(Blocks(), JpegKind::kRgb)},
   };
   for (const auto& [name, bytes] : files) {
     ASSERT_TRUE(Decode(bytes)) << name;
@@ -387,7 +402,7 @@ TEST(Pixmap, DamagedFilesAreRefusedOrReadSafely) {
 
   std::mt19937 rng(3);
   const std::vector<Bytes> files = {Png(p), Bmp24(p), Bmp32Alpha(p), TgaRaw(p, 32, false),
-                                    TgaRle(p, 32), Jpeg(Blocks(), false)};
+                                    TgaRle(p, 32), Jpeg(Blocks(), JpegKind::kRgb)};
   for (const Bytes& f : files) {
     for (int trial = 0; trial < 200; ++trial) {
       Bytes d = f;
