@@ -293,22 +293,24 @@ constexpr double kEffectRms = 0.2;  // loudest 50 ms of every effect
 constexpr double kMenuRms = 0.14;   // menu clicks sit below the game
 
 void WriteEffects(const std::string& dir) {
-  // 2: passing a thorn. Heard all the time: a short, round two-partial ping.
+  // 2: passing a thorn. Heard all the time: a short, round ping. The game
+  // plays it at rates 0.5 to 2.5 as the combo climbs, so it sits mid-range.
   {
-    Wave w = Partials(0.16, [](double t) { return Midi(88) * (1 + 0.02 * Decay(t, 0.01)); },
+    Wave w = Partials(0.16, [](double t) { return Midi(79) * (1 + 0.02 * Decay(t, 0.01)); },
                       [](double t) { return Attack(t, 0.002) * Decay(t, 0.045); }, {1, 0.3, 0.08});
     Save(dir + "/002.wav", w, kEffectRms * 0.8);
   }
-  // 3: the ball bouncing: a soft low "bop" falling in pitch.
+  // 3: the ball bouncing: a soft "bop" falling in pitch (played at rate 0.5,
+  // so it lands an octave lower and twice as long).
   {
-    Wave w = Partials(0.14, [](double t) { return 110 + 190 * Decay(t, 0.025); },
+    Wave w = Partials(0.14, [](double t) { return 220 + 380 * Decay(t, 0.025); },
                       [](double t) { return Attack(t, 0.002) * Decay(t, 0.04); }, {1, 0.35, 0.1});
     Save(dir + "/003.wav", w, kEffectRms * 0.8);
   }
-  // 4: super pass: a rising bell arpeggio, C E G C.
+  // 4: super pass: a rising bell arpeggio, C E G C (also played at 0.5-2.5).
   {
     Wave w;
-    const double notes[] = {84, 88, 91, 96};
+    const double notes[] = {72, 76, 79, 84};
     for (int i = 0; i < 4; ++i) Add(w, Bell(Midi(notes[i]), 0.45, 0.16, 1.6), i * 0.055, 0.8 - 0.1 * i);
     Save(dir + "/004.wav", w, kEffectRms);
   }
