@@ -505,7 +505,8 @@ class SoftwareDriver : public TRenderDriver {
     if (!(width > 0.0f)) width = 1.0f;
     const float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
     float dx = bx - ax, dy = by - ay;
-    const float len = std::sqrt(dx * dx + dy * dy);
+    const float dx2 = dx * dx, dy2 = dy * dy;  // apart: no fused multiply-add
+    const float len = std::sqrt(dx2 + dy2);
     const float half = width * 0.5f;
     if (len > 0.0f) {
       dx = dx / len * half;

@@ -55,7 +55,8 @@ struct FrameInverse {
     // Texel (u, v) lands at TL + u/w * (TR - TL) + v/h * (BL - TL).
     const double ax = p.x[1] - p.x[0], ay = p.y[1] - p.y[0];
     const double bx = p.x[3] - p.x[0], by = p.y[3] - p.y[0];
-    const double det = ax * by - ay * bx;
+    const double p1 = ax * by, p2 = ay * bx;
+    const double det = p1 - p2;
     if (!(std::fabs(det) > 0) || !std::isfinite(det)) return false;
     ox = p.x[0];
     oy = p.y[0];
@@ -69,7 +70,10 @@ struct FrameInverse {
   // Whether the texel under virtual point (px, py) is solid.
   bool Solid(double px, double py) const {
     const double dx = px - ox, dy = py - oy;
-    const double u = dx * sx_x + dy * sx_y, v = dx * sy_x + dy * sy_y;
+    // Products apart from the sums, so no fused multiply-add makes the
+    // result differ between machines.
+    const double ux = dx * sx_x, uy = dy * sx_y, vx = dx * sy_x, vy = dy * sy_y;
+    const double u = ux + uy, v = vx + vy;
     if (!(u >= 0 && v >= 0 && u < pixels->width && v < pixels->height)) return false;
     const int tx = static_cast<int>(u), ty = static_cast<int>(v);
     return pixels->Row(ty)[tx * 4 + 3] >= kOpaqueAlpha;
