@@ -33,7 +33,8 @@ TEST_F(PlayTest, BounceSoundFirstInFrame73ThenEvery72) {
   ASSERT_TRUE(Frames(300));
   EXPECT_EQ(FramesOfSound(3), (std::vector<int>{73, 145, 217, 289}));
   for (const auto& s : Sounds()) {
-    if (s.n == 3) EXPECT_EQ(std::make_tuple(s.rate, s.volume, s.pan), std::make_tuple(0.5, 0.7, 0.0));
+    if (s.n != 3) continue;
+    EXPECT_EQ(std::make_tuple(s.rate, s.volume, s.pan), std::make_tuple(0.5, 0.7, 0.0));
   }
 }
 
