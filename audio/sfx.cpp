@@ -39,7 +39,9 @@ void PlaySfx(int n, double rate, double volume, double pan) {
     slot->Stop();
     slot.reset();
   }
-  // A slot whose channel has finished keeps and reuses it.
+  // A slot whose channel has finished keeps and reuses it (unless its back
+  // end has closed since: that channel could never sound again).
+  if (slot && !slot->Alive()) slot.reset();
   if (!slot) slot = media::AllocChannel();
   if (!slot) return;  // no channel: nothing is cued, nothing left paused
   SfxTable[n]->Cue(slot);

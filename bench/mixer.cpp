@@ -57,7 +57,8 @@ float RateOf(int v) {
 
 // CPU seconds the FreeMixer spends per second of audio with these voices.
 double FreeMixerCost(const std::vector<std::vector<float>>& sources, int voices, bool mixed_rates) {
-  media::SetAudioDriver("FreeMixer");  // a fresh capture mixer
+  media::SetAudioDriver("FreeMixer");
+  media::capture::Reset();  // a fresh capture mixer
   std::vector<media::SoundPtr> sounds;
   for (auto& src : sources) {
     auto pcm = std::make_shared<media::PcmData>();

@@ -69,6 +69,9 @@ class TChannel {
   virtual void SetRate(float r) = 0;    // 1 recorded pitch, 2 an octave up
   // 1 from Cue/Play until the sound ends or is stopped (paused included).
   virtual int Playing() = 0;
+  // False once the back end that made the channel has closed: it can never
+  // sound again and should be replaced.
+  virtual bool Alive() = 0;
 };
 
 // ---- Back ends ---------------------------------------------------------------
@@ -88,7 +91,7 @@ std::vector<Str> AudioDriverNames();
 // Both compare names without regard to case.
 int AudioDriverExists(const Str& name);
 // 1 when the driver started (it then replaces the current one), else 0 and
-// the current driver stays.
+// the current driver stays. Naming the driver in use keeps it running.
 int SetAudioDriver(const Str& name);
 // The driver in use. When none was set, the services' default starts:
 // "FreeMixer" on the system's device, or silent real-time mixing when no
@@ -132,6 +135,8 @@ constexpr int kRate = 44100;  // frames per second of captured audio
 
 // Mixes the next frames of the current capture mixer: interleaved stereo.
 std::vector<float> Mix(int frames);
+// A fresh capture mixer: every voice gone, the release log emptied.
+void Reset();
 
 // One release of a channel (SetPaused(0) after Cue, or Play).
 struct Release {

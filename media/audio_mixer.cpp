@@ -315,6 +315,7 @@ class MixChannel : public TChannel {
   void SetDepth(float d) override { v_->depth.store(d); }
   void SetRate(float r) override { v_->rate.store(r); }
   int Playing() override { return v_->playing.load() ? 1 : 0; }
+  bool Alive() override { return core_->alive(); }
 
  private:
   std::shared_ptr<MixerCore> core_;

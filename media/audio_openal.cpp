@@ -170,6 +170,7 @@ class AlChannel : public TChannel {
     rate_ = r;
     if (core_->alive && r > 0) g_al.alSourcef(src_, AL_PITCH, std::min(r, 64.0f));
   }
+  bool Alive() override { return core_->alive; }
   int Playing() override {
     if (!core_->alive) return 0;
     const int state = State();

@@ -135,6 +135,7 @@ int AudioDriverExists(const Str& name) { return FindEntry(name) ? 1 : 0; }
 int SetAudioDriver(const Str& name) {
   const DriverEntry* e = FindEntry(name);
   if (!e || !g_audio.initialised) return 0;
+  if (g_audio.current && Upper(g_audio.current->Name()) == Upper(e->name)) return 1;  // running
   // SDL runs one audio driver at a time: the old back end closes first and is
   // started again when the new one fails.
   Str previous = g_audio.current ? g_audio.current->Name() : Str();
@@ -182,6 +183,16 @@ std::vector<float> Mix(int frames) {
   std::vector<float> out(static_cast<size_t>(frames > 0 ? frames : 0) * 2, 0.0f);
   if (frames > 0) audio_internal::MixCapture(CurrentAudioDriver(), out.data(), frames);
   return out;
+}
+
+void Reset() {
+  if (g_audio.backend != Backend::Headless || !g_audio.initialised) return;
+  const Str name = g_audio.current ? g_audio.current->Name() : Str("FreeMixer");
+  g_audio.current.reset();
+  const DriverEntry* e = FindEntry(name);
+  g_audio.current = e ? Start(*e) : nullptr;
+  if (!g_audio.current) g_audio.current = audio_internal::StartCaptureMixer("FreeMixer");
+  ClearReleases();
 }
 
 const std::vector<Release>& Releases() { return g_audio.releases; }

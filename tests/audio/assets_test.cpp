@@ -119,6 +119,7 @@ class ThemeSong : public harness::HeadlessTest {
     previous_ = media::CurrentDir();
     media::ChangeDir(kFiles + "/269/");
     ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
+    media::capture::Reset();  // a fresh capture mixer
     audio::ResetSfx();
     engine::ResetSettings();
   }

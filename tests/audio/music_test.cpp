@@ -45,6 +45,7 @@ class Music : public harness::HeadlessTest {
     HeadlessTest::SetUp();
     dir_ = std::make_unique<harness::ScratchDir>("music_player");
     ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
+    media::capture::Reset();  // a fresh capture mixer
     audio::ResetSfx();
     engine::ResetSettings();
     media::MakeDir("music");

@@ -17,6 +17,7 @@ class Sfx : public harness::HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
+    media::capture::Reset();  // a fresh capture mixer
     audio::ResetSfx();
     engine::ResetSettings();
     media::capture::ClearReleases();
@@ -81,6 +82,17 @@ struct Level {
   double volume;
   double expect;  // channel volume; < 0: nothing plays
 };
+
+TEST_F(Sfx, ChannelsOfAClosedBackEndAreReplaced) {
+  audio::SfxTable[8] = audiotest::Tone(0.01);
+  audio::PlaySfx(8);
+  const media::ChannelPtr old = audio::Channels[21];
+  media::capture::Reset();
+  audio::RingPosition = 20;
+  audio::PlaySfx(8);
+  EXPECT_NE(audio::Channels[21], old);
+  EXPECT_EQ(media::capture::Releases().size(), 1u);
+}
 
 TEST_F(Sfx, LoudnessIsMasterTimesSoundTimesVolume) {
   const Level cases[] = {{100, 100, 1, 1},  {50, 50, 1, 0.25},  {100, 50, 0.5, 0.25},

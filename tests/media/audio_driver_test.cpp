@@ -75,10 +75,20 @@ TEST_F(Drivers, EveryListedFreeMixerStartsHeadless) {
   }
 }
 
+TEST_F(Drivers, NamingTheRunningDriverKeepsIt) {
+  ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
+  auto ch = audiotest::Tone(0.5)->Play();
+  EXPECT_EQ(media::SetAudioDriver("FREEMIXER"), 1);
+  EXPECT_TRUE(ch->Alive());
+  EXPECT_EQ(ch->Playing(), 1);
+  EXPECT_GT(audiotest::Rms(media::capture::Mix(1000), 0), 0.1);
+}
+
 TEST_F(Drivers, SoundsOutliveTheDriverThatLoadedThem) {
   auto s = audiotest::Tone(0.5);
   auto old = s->Play();
-  ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
+  media::capture::Reset();  // the back end closes and a new one starts
+  EXPECT_FALSE(old->Alive());
   EXPECT_EQ(old->Playing(), 0);  // its back end is gone: the channel is dead, not stuck
   old->SetPaused(0);
   old->Stop();

@@ -23,7 +23,8 @@ class Mixer : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);  // a fresh capture mixer
+    ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
+    media::capture::Reset();  // a fresh capture mixer
     media::capture::ClearReleases();
   }
 };
