@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -544,7 +545,7 @@ class SoftwareDriver : public TRenderDriver {
 
   void Present(bool vsync) override {
     if (!open_ || !window_) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Surface* target = WindowSurface();
     if (!target) return;
     if (!frame_surface_) {
       frame_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(buffer_.data(), width_, height_, 32,
@@ -576,6 +577,24 @@ class SoftwareDriver : public TRenderDriver {
     int64_t gy_u, gy_v;         // per row down
     int i_ref, j_ref;
   };
+
+  // The window's surface in the system's own frame buffer (shared memory on
+  // X11). Left to itself SDL may back window surfaces with an OpenGL texture,
+  // which on a machine without a GPU means a software GL rasterizer redrawing
+  // the whole window every frame (several times the cost of the copy). The
+  // choice is made when the surface is made, so the hint is set only around
+  // that call; an explicit setting in the environment still wins.
+  SDL_Surface* WindowSurface() {
+    const char* before = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    const std::string saved = before ? before : "";
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (before)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, saved.c_str());
+    else
+      SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    return surface;
+  }
 
   static int64_t Snap(float v) {
     const float c = std::clamp(v, -kCoordLimit, kCoordLimit);
