@@ -8,6 +8,7 @@
 #include "audio/sfx.h"
 #include "engine/settings.h"
 #include "media/files.h"
+#include "media/random.h"
 #include "support/harness.h"
 
 namespace {
@@ -280,6 +281,32 @@ TEST_F(Music, BadSongsPlayWhatTheyCanAndNeverHang) {
     media::capture::Mix(1000);
     EXPECT_EQ(media::capture::ActiveVoices(), 0);
   }
+}
+
+TEST_F(Music, RandomSongFilesPlayWithoutHarm) {
+  // Text made of the file's own symbols in random order: headers, quotes,
+  // stretch words, note letters, digits, line ends and stray bytes.
+  const char* const pieces[] = {"[DRUMS]", "[chords]", "[BASS]", "[MELODY]", "[ACCOMPANY]", "[ DRUMS]",
+                                "STRETCH RANDOM+", "stretch = double", "STRETCH FALSE", "\"", "\"",
+                                "\n", "\n", "\r\n", " ", "q", "z", "1", "9", "0", "]", "=", "\xff",
+                                "(a zero byte)"};
+  size_t heard = 0;
+  for (int seed = 1; seed <= 60; ++seed) {
+    media::SeedRandom(seed);
+    std::string text;
+    const int n = media::RandInt(0, 400);
+    for (int i = 0; i < n; ++i) {
+      const int k = media::RandInt(0, int(std::size(pieces)) - 1);
+      text += k == int(std::size(pieces)) - 1 ? std::string(1, '\0') : std::string(pieces[k]);
+    }
+    Song(text);
+    heard += Run(seed, 20, 0, 3000).size();
+    EXPECT_LE(media::capture::ActiveVoices(), 5) << seed;
+    audio::StopSong();
+    media::capture::Mix(1000);
+    EXPECT_EQ(media::capture::ActiveVoices(), 0) << seed;
+  }
+  EXPECT_GT(heard, 0u);  // some of these songs do play
 }
 
 }  // namespace
