@@ -284,20 +284,33 @@ TEST_F(Music, BadSongsPlayWhatTheyCanAndNeverHang) {
 }
 
 TEST_F(Music, RandomSongFilesPlayWithoutHarm) {
-  // Text made of the file's own symbols in random order: headers, quotes,
-  // stretch words, note letters, digits, line ends and stray bytes.
-  const char* const pieces[] = {"[DRUMS]", "[chords]", "[BASS]", "[MELODY]", "[ACCOMPANY]", "[ DRUMS]",
-                                "STRETCH RANDOM+", "stretch = double", "STRETCH FALSE", "\"", "\"",
-                                "\n", "\n", "\r\n", " ", "q", "z", "1", "9", "0", "]", "=", "\xff",
-                                "(a zero byte)"};
+  // Random lines of the file's own forms: headers (good and bad), pattern
+  // lines of note letters, digits, blanks and stray bytes, stretch lines and
+  // junk, ended by LF, CR LF or a zero byte.
+  const char* const headers[] = {"[DRUMS]", "[chords]", "[Bass]", "[MELODY]", "[ACCOMPANY]", "[ DRUMS]", "[X]"};
+  const char* const stretches[] = {"STRETCH RANDOM+", "stretch = double", "STRETCH FALSE", "Stretch maybe"};
+  const std::string letters = std::string("qwertz 1234567890]=[\xff\"") + std::string(1, '\0');
+  auto pick = [](int n) { return media::RandInt(0, n - 1); };
   size_t heard = 0;
   for (int seed = 1; seed <= 60; ++seed) {
-    media::SeedRandom(seed);
+    media::SeedRandom(seed * 99991);  // small seeds start with small draws
     std::string text;
-    const int n = media::RandInt(0, 400);
-    for (int i = 0; i < n; ++i) {
-      const int k = media::RandInt(0, int(std::size(pieces)) - 1);
-      text += k == int(std::size(pieces)) - 1 ? std::string(1, '\0') : std::string(pieces[k]);
+    const int lines = media::RandInt(0, 60);
+    for (int l = 0; l < lines; ++l) {
+      switch (pick(4)) {
+        case 0: text += headers[pick(int(std::size(headers)))]; break;
+        case 1: text += stretches[pick(int(std::size(stretches)))]; break;
+        case 2:
+          text += '"';
+          for (int c = media::RandInt(0, 24); c > 0; --c) text += letters[size_t(pick(int(letters.size())))];
+          if (pick(4)) text += '"';
+          break;
+        default:
+          for (int c = media::RandInt(0, 12); c > 0; --c) text += char(media::RandInt(0, 255));
+      }
+      const char* const ends[] = {"\n", "\r\n", "\n\n"};
+      if (pick(10) == 0) text += '\0';
+      else text += ends[pick(3)];
     }
     Song(text);
     heard += Run(seed, 20, 0, 3000).size();
