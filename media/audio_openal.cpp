@@ -101,6 +101,7 @@ struct AlCore {
   unsigned BufferFor(const PcmPtr& pcm) {
     auto it = buffers.find(pcm.get());
     if (it != buffers.end()) return it->second.second;
+    ReleaseUnused();
     std::vector<int16_t> s(static_cast<size_t>(pcm->frames) * pcm->channels);
     for (size_t i = 0; i < s.size(); ++i)
       s[i] = static_cast<int16_t>(std::lround(std::clamp(pcm->samples[i], -1.0f, 1.0f) * 32767.0f));
@@ -116,6 +117,23 @@ struct AlCore {
     }
     buffers[pcm.get()] = {pcm, buf};
     return buf;
+  }
+
+  // Sounds loaded again (each time the assets are reloaded) would otherwise
+  // pile up: a buffer whose sound nobody holds any more is deleted, unless a
+  // source still plays it (OpenAL refuses; it goes at a later sweep).
+  void ReleaseUnused() {
+    for (auto it = buffers.begin(); it != buffers.end();) {
+      if (it->second.first.use_count() == 1) {
+        g_al.alGetError();
+        g_al.alDeleteBuffers(1, &it->second.second);
+        if (g_al.alGetError() == AL_NO_ERROR) {
+          it = buffers.erase(it);
+          continue;
+        }
+      }
+      ++it;
+    }
   }
 };
 
