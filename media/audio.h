@@ -1,8 +1,9 @@
 // Audio: the back ends (TAudioDriver), loaded sounds (TSound) and the voices
 // that play them (TChannel). Back ends: "FreeMixer", our software mixer on the
 // SDL audio device (plus "FreeMixer " + each SDL driver), and "OpenAL" when
-// libopenal can be loaded at run time. Under the headless back end every
-// driver mixes into a capture buffer that tests read (media::capture).
+// libopenal can be loaded at run time. Under the headless back end no device
+// is touched: the FreeMixer drivers mix into a capture buffer that tests read
+// (media::capture), OpenAL plays to its silent "No Output" device.
 #pragma once
 #include <cstdint>
 #include <memory>
