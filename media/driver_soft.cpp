@@ -501,27 +501,9 @@ class SoftwareDriver : public TRenderDriver {
 
   void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
                 int blend) override {
-    // Integer coordinates name pixel centres; the line is a band of the
-    // given width with square ends, so both end pixels are drawn.
-    if (!(width > 0.0f)) width = 1.0f;
-    const float ax = x1 + 0.5f, ay = y1 + 0.5f, bx = x2 + 0.5f, by = y2 + 0.5f;
-    float dx = bx - ax, dy = by - ay;
-    const float dx2 = dx * dx, dy2 = dy * dy;  // apart: no fused multiply-add
-    const float len = std::sqrt(dx2 + dy2);
-    const float half = width * 0.5f;
-    if (len > 0.0f) {
-      dx = dx / len * half;
-      dy = dy / len * half;
-    } else {
-      dx = half;
-      dy = 0.0f;
-    }
-    TQuad q;
-    q.x[0] = ax - dx - dy, q.y[0] = ay - dy + dx;
-    q.x[1] = bx + dx - dy, q.y[1] = by + dy + dx;
-    q.x[2] = bx + dx + dy, q.y[2] = by + dy - dx;
-    q.x[3] = ax - dx + dy, q.y[3] = ay - dy - dx;
-    DrawQuad(q, nullptr, color, blend);
+    // The band every driver draws: integer coordinates name pixel centres,
+    // square ends, so both end pixels are drawn.
+    DrawQuad(LineQuad(x1, y1, x2, y2, width), nullptr, color, blend);
   }
 
   TPixmap Grab(int x, int y, int w, int h) override {
