@@ -1,5 +1,6 @@
 // The start-up choice of the audio back end over the names this platform
 // offers: the default walk picks our mixer, a named back end is started.
+#include "audio/fixtures.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
 #include "media/audio.h"
@@ -12,7 +13,7 @@ class DriverChoice : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    dir_ = std::make_unique<harness::ScratchDir>("driver_choice");
+    dir_ = std::make_unique<harness::ScratchDir>(audiotest::ScratchName("driver_choice"));
     engine::ResetSettings();
     engine::AudioDriverList = media::AudioDriverNames();
     media::SetAudioDriver("FreeMixer");

@@ -6,9 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "media/audio.h"
 
 namespace audiotest {
+
+// A scratch folder name of the running test's own, so tests run side by side
+// (ctest -j) never share files.
+inline std::string ScratchName(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return prefix + "_" + (info ? info->name() : "none");
+}
 
 constexpr double kPi = 3.14159265358979323846;
 

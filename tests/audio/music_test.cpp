@@ -44,7 +44,7 @@ class Music : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    dir_ = std::make_unique<harness::ScratchDir>("music_player");
+    dir_ = std::make_unique<harness::ScratchDir>(audiotest::ScratchName("music_player"));
     ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
     media::capture::Reset();  // a fresh capture mixer
     audio::ResetSfx();

@@ -13,7 +13,7 @@ class SongFiles : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    dir_ = std::make_unique<harness::ScratchDir>("song_files");
+    dir_ = std::make_unique<harness::ScratchDir>(audiotest::ScratchName("song_files"));
     media::MakeDir("music");
   }
   void Write(const std::string& bytes) {
