@@ -6,6 +6,8 @@
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "game/objects.h"
+#include "scores/scores.h"
+#include "ui/controls.h"
 #include "media/headless.h"
 #include "media/input.h"
 #include "support/harness.h"
@@ -62,6 +64,38 @@ TEST_F(TitleTest, ClickingAChoiceSelectsIt) {
   Press(27, 1500);
   ui::TitleMenu();
   EXPECT_EQ(game::Choice.GameMode, 0);
+}
+
+TEST_F(TitleTest, MouseModeStartsAGameWithAClickAndLeavesThePointer) {
+  harness::OpenDisplay(320, 240, 1280, 960);  // frames are presented (and counted)
+  ui::Controls.ControlMode = 1;
+  scores::ScoreList.Clear();
+  scores::LatestScore = nullptr;
+  // "Click Here to Start" is centred at ((1280 - 415) / 2, 480) once in place.
+  hl::At(1000, [] { hl::MoveMouseTo(432, 470); });
+  hl::At(1050, [] { hl::PressMouse(1); });
+  hl::At(1100, [] { hl::ReleaseMouse(1); });
+  int pointerX = 0;
+  bool ended = false;
+  hl::OnFlip([&](int) {
+    if (engine::Frame.PauseState == 1 && !ended) {
+      pointerX = static_cast<int>(media::VirtualMouseX());
+      game::G.state.Crashed = 99;  // leave the game as the pause menu's Quit does
+      ended = true;
+    } else if (ended && engine::Frame.PauseState == 0 && !scores::LatestScore) {
+      hl::TapKey(13);  // confirm the name
+    } else if (scores::LatestScore) {
+      hl::At(media::Millisecs() + 200, [] { hl::PressKey(27); });  // after the escape latch
+      return false;
+    }
+    return true;
+  });
+  ui::TitleMenu();
+  ui::Controls.ControlMode = 0;
+  EXPECT_EQ(ui::Title.gamesStarted, 1);
+  EXPECT_EQ(pointerX, 432);
+  ASSERT_TRUE(scores::LatestScore);
+  EXPECT_EQ(scores::LatestScore->Quit, 1);
 }
 
 }  // namespace
