@@ -186,6 +186,38 @@ TEST_F(Music, TracksComingInStartAtStep48Or56OfTheLastBar) {
   }
 }
 
+struct RootCase {
+  const char* chords;
+  std::vector<float> roots;  // bass rate in each quarter bar, in order
+};
+
+TEST_F(Music, ChordLettersSetTheRootOfEachQuarterBar) {
+  // Only whole bars of chord letters are used: the trailing "ee" never sounds.
+  const RootCase cases[] = {{"qwer", {1.0f, 1.122f, 1.26f, 1.335f}},
+                            {"qqqqwwwwee", {1, 1, 1, 1, 1.122f, 1.122f, 1.122f, 1.122f}},
+                            {"mi5z", {0.944f, 2.0f, 1.414f, 0.0f}}};
+  for (const RootCase& c : cases) {
+    SCOPED_TRACE(c.chords);
+    int checked = 0;
+    Song(std::string("[DRUMS]\n\"1\"\n[CHORDS]\n\"") + c.chords +
+         "\"\n[BASS]\nSTRETCH FALSE\n\"q\"\n[MELODY]\n\"q\"\n[ACCOMPANY]\n\"q\"\n");
+    for (int seed = 1; seed <= 20; ++seed) {
+      std::map<int, int> quarter_at;  // ms of a step -> quarter bar within the arrangement
+      const auto notes = Run(seed, 20, 0, 3000, [&](int ms) {
+        quarter_at[ms] = Player.Step / 16 + (Player.BarIndex - 1) * 4;
+      });
+      for (auto& n : notes) {
+        if (TrackOf(n.sound) != 2) continue;
+        const int q = quarter_at.at(n.ms);
+        ASSERT_LT(q, int(c.roots.size()));
+        EXPECT_FLOAT_EQ(n.rate, c.roots[size_t(q)]) << "seed " << seed << " quarter " << q;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 100);
+  }
+}
+
 TEST_F(Music, EveryArrangementHasADrumKitAndBassOrLead) {
   Song("[DRUMS]\n\"1\"\n[CHORDS]\n\"qwer\"\n[BASS]\n\"q\"\n[MELODY]\n\"q\"\n[ACCOMPANY]\n\"q\"\n");
   int arrangements = 0;
