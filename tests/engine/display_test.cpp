@@ -89,7 +89,9 @@ TEST_F(DisplayTest, ResolutionAndVirtualResolutionByRequest) {
     const auto log = Log();
     EXPECT_TRUE(enginetest::HasLine(
         log, "\tResolution : " + std::to_string(c.dw) + "x" + std::to_string(c.dh) + ",0"));
-    if (*c.wideLine) EXPECT_TRUE(enginetest::HasLine(log, c.wideLine));
+    if (*c.wideLine) {
+      EXPECT_TRUE(enginetest::HasLine(log, c.wideLine));
+    }
     EXPECT_EQ(enginetest::HasLine(log, "\tWidescreen mode!") ||
                   enginetest::HasLine(log, "\tWidescreen mode B (10:16)!"),
               c.wide == 1);
@@ -158,7 +160,9 @@ TEST_F(DisplayTest, GfxEngineChoosesTheDriver) {
     int driverLines = 0;
     for (const auto& l : log) driverLines += l.rfind("\tUsing ", 0) == 0;
     EXPECT_EQ(driverLines, *c.line ? 1 : 0);
-    if (*c.line) EXPECT_TRUE(enginetest::HasLine(log, c.line));
+    if (*c.line) {
+      EXPECT_TRUE(enginetest::HasLine(log, c.line));
+    }
   }
 }
 

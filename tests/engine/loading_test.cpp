@@ -44,7 +44,7 @@ TEST_F(LoadingTest, FontScaleAndMainFaceByDisplayWidth) {
                         {600, 1.2f, 1.4f, 1.8f, false},   {599, 1.5f, 2.0f, 2.5f, false},
                         {512, 1.5f, 2.0f, 2.5f, false}};
   // Only "November" exists, so the main face shows in which slots load.
-  MakeTree({.omit = {"SVBasicManual.ttf"}});
+  MakeTree({.common = true, .omit = {"SVBasicManual.ttf"}, .effects = {3}});
   if (enginetest::SystemFace().empty()) GTEST_SKIP() << "no TrueType face on this system";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
@@ -125,7 +125,7 @@ TEST_F(LoadingTest, OnlyPresentSoundEffectsAreLoggedAndLoaded) {
   for (const Case& c : cases) {
     enginetest::ResetEngineState();
     std::filesystem::remove_all(root_ + "/Files");
-    MakeTree({.effects = c.present});
+    MakeTree({.common = true, .omit = {}, .effects = c.present});
     media::headless::SetDrawCost(0.05);
     engine::ApplyGraphicsSettings();
     std::vector<std::string> want;
@@ -143,7 +143,7 @@ TEST_F(LoadingTest, OnlyPresentSoundEffectsAreLoggedAndLoaded) {
 
 // A damaged effect file is logged (it is there) but leaves its slot empty.
 TEST_F(LoadingTest, DamagedSoundEffectLeavesAnEmptySlot) {
-  MakeTree({.effects = {}});
+  MakeTree({.common = true, .omit = {}, .effects = {}});
   ASSERT_TRUE(media::WriteFileBytes("005.wav", {'R', 'I', 'F', 'F', 1, 2, 3}));
   media::headless::SetDrawCost(0.05);
   engine::ApplyGraphicsSettings();
@@ -159,9 +159,9 @@ TEST_F(LoadingTest, MissingFilesAndFoldersAreLoggedAndSurvived) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {{.omit = {"icons.png", "balls.png", "Blue Highway.ttf"}},
+      {{.common = true, .omit = {"icons.png", "balls.png", "Blue Highway.ttf"}, .effects = {3}},
        {"\tMissing : icons.png", "\tMissing : balls.png", "\tMissing : Blue Highway.ttf"}},
-      {{.common = false},
+      {{.common = false, .omit = {}, .effects = {3}},
        {"\tMissing folder : Common/", "\tMissing : icons.png", "\tMissing : open.ogg"}},
   };
   for (const Case& c : cases) {

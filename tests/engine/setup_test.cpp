@@ -93,7 +93,9 @@ TEST_F(SetupTest, ForgivingReaderTable) {
     EXPECT_TRUE(c.holds());
     const auto log = harness::ReadLines("Debug.txt");
     EXPECT_TRUE(enginetest::HasLine(log, "\tReading Setup File"));
-    if (*c.logLine) EXPECT_TRUE(enginetest::HasLine(log, c.logLine));
+    if (*c.logLine) {
+      EXPECT_TRUE(enginetest::HasLine(log, c.logLine));
+    }
   }
 }
 

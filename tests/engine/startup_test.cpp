@@ -121,7 +121,7 @@ TEST_F(StartUpTest, BadInputStartsWithDefaults) {
     SCOPED_TRACE(c.name);
     enginetest::ResetEngineState();
     fs::remove_all(root_ + "/Files");
-    enginetest::MakeDataTree(root_, {.common = c.common});
+    enginetest::MakeDataTree(root_, {.common = c.common, .omit = {}, .effects = {3}});
     if (!c.setup.empty()) WriteSetup(c.setup);
     StartUp(0.05);
     const auto log = Log();
