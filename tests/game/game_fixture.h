@@ -2,6 +2,7 @@
 // virtual screen, player 1's default controls, a fresh game world, drawn
 // test images for every game sprite, and a recorder of the game's sounds.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
