@@ -188,6 +188,9 @@ int main(int argc, char** argv) {
   const double peer = PeerNsPerFrame(small.sprites);
   std::printf("  %-34s %8.1f us per frame (%d bare sprite calls)\n", "peer, 32x24", peer / 1000.0,
               small.sprites);
-  std::printf("  ratio: our drawing / bare calls of the same sprites = %.2f\n", Mean(small.draw) / peer);
+  // The peer's sprites all land on the screen; many of the game's (spikes
+  // out of reach, tiles beyond the edges) are culled, so the ratio flatters.
+  std::printf("  ratio: our drawing (mean) / the same number of bare calls = %.2f\n",
+              Mean(small.draw) / peer);
   return 0;
 }
