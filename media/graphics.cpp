@@ -25,7 +25,8 @@ struct GraphicsState {
   int width = 0, height = 0, depth = 0, hertz = 0;       // display pixels, bits, Hz
   uint32_t epoch = 0;
   uint64_t quads = 0;
-  double flip_target = 0;                                // ms, software pacing
+  int flip_target = 0;        // ms, software pacing: when the next frame is due
+  int flip_remainder = 0;     // carried fraction of a period, in 1/hertz ms
 };
 GraphicsState g;
 
@@ -145,6 +146,7 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
   g.hertz = hertz;
   ++g.epoch;
   g.flip_target = Millisecs();
+  g.flip_remainder = 0;
   TRenderGraphics& rs = g.rs;
   rs.viewport_x = rs.viewport_y = 0;
   rs.viewport_w = width;
@@ -207,10 +209,16 @@ void FlipDisplay(int sync) {
   const bool vsync = sync == 1 || (sync == -1 && fullscreen);
   if (sync == -1 && !fullscreen && g.hertz > 0) {
     // Software pacing: the target advances by one refresh period per frame,
-    // the fraction carried; a target already passed restarts from now.
-    g.flip_target += 1000.0 / g.hertz;
+    // the fraction carried in whole numbers; a target already passed
+    // restarts from now.
+    g.flip_target += 1000 / g.hertz;
+    g.flip_remainder += 1000 % g.hertz;
+    if (g.flip_remainder >= g.hertz) {
+      g.flip_remainder -= g.hertz;
+      ++g.flip_target;
+    }
     const int now = Millisecs();
-    if (g.flip_target > now) Delay(static_cast<int>(std::ceil(g.flip_target - now)));
+    if (g.flip_target > now) Delay(g.flip_target - now);
     else g.flip_target = now;
   }
   g.driver->Present(vsync);

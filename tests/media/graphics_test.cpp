@@ -147,6 +147,28 @@ TEST_F(Graphics, SettingTheModeInForceChangesNothing) {
   EXPECT_NEAR(rs.tform_jy, 0, 1e-6);
 }
 
+TEST_F(Graphics, FlipPacesWindowedFramesInSoftware) {
+  harness::OpenDisplay(320, 120, 320, 120);  // opened at 60 Hz
+  std::vector<int> steps;
+  for (int i = 0; i < 6; ++i) {
+    const int before = media::Millisecs();
+    media::FlipDisplay(-1);
+    steps.push_back(media::Millisecs() - before);
+  }
+  // 1000/60 ms a frame, the remainder carried: 50 ms every three frames.
+  EXPECT_EQ(steps, (std::vector<int>{16, 17, 17, 16, 17, 17}));
+  const int before = media::Millisecs();
+  media::FlipDisplay(0);  // no wait at all
+  EXPECT_EQ(media::Millisecs(), before);
+  // A target already in the past restarts from now instead of racing ahead.
+  media::headless::AdvanceClock(500);
+  const int late = media::Millisecs();
+  media::FlipDisplay(-1);
+  EXPECT_EQ(media::Millisecs(), late);
+  media::FlipDisplay(-1);
+  EXPECT_GE(media::Millisecs() - late, 16);
+}
+
 TEST_F(Graphics, TextAlignmentGolden) {
   harness::OpenDisplay(320, 120, 320, 120);
   media::Cls();
