@@ -16,10 +16,6 @@ bool PlayFrame();
 // The 1.5-second hold, the name entry and the filing of the record.
 void FinishGame();
 
-}  // namespace game
-
-namespace game {
-
 // CPU time of the last frame's game code, split into logic and drawing
 // (drawing includes the render driver). Measured only while enabled
 // (benchmarks); EndFrame is not counted.
