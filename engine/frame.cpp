@@ -170,13 +170,15 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   Frame.MouseClick1 = media::MouseHitCount(1);
   Frame.MouseClick2 = media::MouseHitCount(2);
 
-  // 11. Pace at about 60 frames per second; always sleeps at least once.
+  // 11. Pace at about 60 frames per second; always sleeps at least once. A
+  // clock that went backwards (or wrapped) ends the wait instead of
+  // stretching it over the whole jump.
   const double due = (Frame.LastFrameMillis - 2) + 1000.0 / 60.0;
   int now;
   do {
     media::Delay(1);
     now = media::Millisecs();
-  } while (now < due);
+  } while (now < due && now >= Frame.LastFrameMillis - 2);
 
   // 12. Music.
   audio::MusicTick();

@@ -204,7 +204,11 @@ bool DisplayModeExists(int width, int height, int depth, int hertz) {
 }
 
 void FlipDisplay(int sync) {
-  if (!Drawable()) return;
+  if (!Drawable()) {
+    // Headless scripts still see the frame end, display or not.
+    if (IsHeadless()) internal::HeadlessAfterFlip();
+    return;
+  }
   const bool fullscreen = g.depth != 0;
   const bool vsync = sync == 1 || (sync == -1 && fullscreen);
   if (sync == -1 && !fullscreen && g.hertz > 0) {

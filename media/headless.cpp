@@ -65,14 +65,13 @@ void MoveMouseTo(float x, float y) { MoveMouse(x, y); }
 void PressMouse(int button) { input_events::MouseButton(button, true); }
 void ReleaseMouse(int button) { input_events::MouseButton(button, false); }
 
-void AttachJoystick(int port, const Str& name, int buttons, bool hat) {
+void AttachJoystick(int port, const Str& name, int buttons) {
   auto& j = input_events::Joy(port);
   j = input_events::JoyState{};
   j.present = true;
   j.name = name;
   j.buttons = buttons;
   j.hat = -1;
-  (void)hat;
 }
 void DetachJoystick(int port) {
   // The port stays, but nothing reads as held and the device cannot be queried.

@@ -24,7 +24,8 @@ void TypeText(const Str& text);  // characters into the NextChar queue
 void MoveMouseTo(float virtual_x, float virtual_y);
 void PressMouse(int button);
 void ReleaseMouse(int button);
-void AttachJoystick(int port, const Str& name, int buttons, bool hat = true);
+// A joystick at rest: axes 0, hat centred (-1), no button held.
+void AttachJoystick(int port, const Str& name, int buttons);
 void DetachJoystick(int port);
 void SetJoyAxis(int port, int axis, float value);  // axis 0 X, 1 Y, 2 Z, 3 R, 4 U, 5 V
 void SetJoyHat(int port, float value);

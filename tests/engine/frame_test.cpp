@@ -53,6 +53,14 @@ TEST_F(FrameService, PacesFramesAtFifteenVirtualMilliseconds) {
   const int before = media::Millisecs();
   EndFrame(60, 1, 0);
   EXPECT_EQ(media::Millisecs() - before, 1);
+
+  // A clock that jumps back does not hold the frame until it catches up.
+  hl::SetClock(media::Millisecs() - 100000);
+  const int jumped = media::Millisecs();
+  EndFrame(60, 1, 0);
+  EXPECT_EQ(media::Millisecs() - jumped, 1);
+  EndFrame(60, 1, 0);
+  EXPECT_EQ(Frame.FrameMillis, 15);  // and pacing goes on from there
 }
 
 TEST_F(FrameService, CommentsAreYellowThenBlackAndLeaveAfter180Frames) {
