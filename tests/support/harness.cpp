@@ -1,6 +1,8 @@
 // The headless harness (see harness.h).
 #include "support/harness.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,12 +117,17 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 ScratchDir::ScratchDir(const std::string& name) {
   previous_ = media::CurrentDir();
-  path_ = std::string(THORNWICK_BUILD_DIR) + "/scratch/" + name;
+  // The process id keeps tests that ctest runs side by side apart.
+  path_ = std::string(THORNWICK_BUILD_DIR) + "/scratch/" + name + "." + std::to_string(getpid());
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
   media::ChangeDir(path_);
 }
 
-ScratchDir::~ScratchDir() { media::ChangeDir(previous_); }
+ScratchDir::~ScratchDir() {
+  media::ChangeDir(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
 
 }  // namespace harness
