@@ -6,6 +6,7 @@
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "media/clock.h"
+#include "media/files.h"
 #include "media/input.h"
 #include "support/harness.h"
 #include "ui/draw.h"
@@ -20,6 +21,10 @@ class FrameService : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
+    // Tab saves the settings beside the game folder: keep that in a scratch tree.
+    scratch_ = std::make_unique<harness::ScratchDir>("frame_service");
+    media::MakeDir("269");
+    media::ChangeDir("269/");
     harness::OpenDisplay(800, 600, 1280, 960);
     engine::Display = engine::DisplayState{};
     engine::ResetFrameService();
@@ -27,6 +32,10 @@ class FrameService : public harness::HeadlessTest {
     Frame.ShowDebug = 0;
     Frame.LastFrameMillis = media::Millisecs();
   }
+  void TearDown() override { scratch_.reset(); }
+
+  std::unique_ptr<harness::ScratchDir> scratch_;
+
   // A white screen, then the frame's end.
   int WhiteFrame() {
     ui::BeginDrawFrame(1);
