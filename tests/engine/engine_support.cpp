@@ -1,6 +1,8 @@
 // Shared set-up of the engine tests (see engine_support.h).
 #include "engine_support.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 
@@ -126,7 +128,9 @@ void DataTreeTest::SetUp() {
   previous_ = media::CurrentDir();
   modes_.clear();
   for (int i = 0; i < media::CountDisplayModes(); ++i) modes_.push_back(media::GetDisplayMode(i));
-  root_ = std::string(THORNWICK_BUILD_DIR) + "/scratch/engine/" + name;
+  // The process id keeps tests that ctest runs side by side apart.
+  root_ = std::string(THORNWICK_BUILD_DIR) + "/scratch/engine/" + name + "." +
+          std::to_string(getpid());
   fs::remove_all(root_);
   fs::create_directories(root_ + "/Files/269");
 }
@@ -141,6 +145,11 @@ void DataTreeTest::TearDown() {
   ResetEngineState();
   media::headless::SetDisplayModes(modes_);
   media::ChangeDir(previous_);
+  // A failed test keeps its tree for inspection.
+  if (!HasFailure()) {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
 }
 
 std::vector<std::string> DataTreeTest::Log() { return harness::ReadLines(Files() + "/Debug.txt"); }
