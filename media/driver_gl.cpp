@@ -226,12 +226,6 @@ bool TrimQuad(TQuad& q, const GLTexture& tex) {
   return true;
 }
 
-uint8_t AlphaByte(float a) {
-  if (!(a > 0)) return 0;  // also catches NaN
-  if (a >= 1) return 255;
-  return static_cast<uint8_t>(std::lround(a * 255.0f));
-}
-
 // ---- The driver ------------------------------------------------------------------
 class GLDriver final : public TRenderDriver {
  public:

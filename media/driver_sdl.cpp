@@ -44,12 +44,6 @@ class SDLTexture final : public TTexture {
   std::weak_ptr<RendererLife> life;
 };
 
-uint8_t AlphaByte(float a) {
-  if (!(a > 0)) return 0;  // also catches NaN
-  if (a >= 1) return 255;
-  return static_cast<uint8_t>(std::lround(a * 255.0f));
-}
-
 // The mask test in bytes: texel alpha x colour alpha >= one half of 255 x 255.
 bool PassesMask(int texel_alpha, int color_alpha) { return texel_alpha * color_alpha * 2 >= 255 * 255; }
 

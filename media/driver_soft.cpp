@@ -381,12 +381,6 @@ inline int64_t ClampGradient(double g) {
                                          static_cast<double>(kMaxGradient)));
 }
 
-inline int ColorByte(float a) {
-  if (!(a > 0.0f)) return 0;
-  if (a >= 1.0f) return 255;
-  return static_cast<int>(std::lround(a * 255.0f));
-}
-
 // ---- The driver -------------------------------------------------------------
 class SoftwareDriver : public TRenderDriver {
  public:
@@ -590,7 +584,7 @@ class SoftwareDriver : public TRenderDriver {
   static Modulate MakeModulate(const TColor& c) {
     Modulate m;
     m.r = c.r, m.g = c.g, m.b = c.b;
-    m.a = static_cast<uint32_t>(ColorByte(c.a));
+    m.a = static_cast<uint32_t>(AlphaByte(c.a));
 #ifdef THORNWICK_SOFT_SSE2
     m.lanes = _mm_set_epi16(static_cast<short>(m.a), static_cast<short>(m.r),
                             static_cast<short>(m.g), static_cast<short>(m.b),

@@ -8,6 +8,7 @@
 //                         also draws offscreen for the headless back end.
 // Pixel (i, j) covers [i, i+1) x [j, j+1); drivers sample at pixel centres.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -86,6 +87,14 @@ class TRenderDriver {
   // Shows the finished frame (sync handled by the caller except vsync).
   virtual void Present(bool vsync) = 0;
 };
+
+// A colour alpha (0..1) as the byte every driver blends with: rounded to
+// nearest, NaN and negatives 0, 1 and above 255.
+inline uint8_t AlphaByte(float a) {
+  if (!(a > 0.0f)) return 0;
+  if (a >= 1.0f) return 255;
+  return static_cast<uint8_t>(std::lround(a * 255.0f));
+}
 
 // A line as a quad, drawn the same by every driver: integer coordinates name
 // pixel centres, the band is `width` display pixels wide (at least one) with
