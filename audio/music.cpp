@@ -4,7 +4,6 @@
 
 #include "audio/sfx.h"
 #include "audio/song.h"
-#include "engine/settings.h"
 #include "media/clock.h"
 #include "media/random.h"
 
@@ -129,6 +128,13 @@ void StopSong() {
   }
 }
 
+void ResetAudio() {
+  StopSong();
+  Player = MusicPlayer{};
+  ResetSfx();
+  Levels = LevelSet{};
+}
+
 void MusicTick() {
   MusicPlayer& m = Player;
   if (m.SongPlaying == 0) return;
@@ -148,7 +154,7 @@ void MusicTick() {
   const double root = NotePitch(CharAt(m.Arrangement, q16));
   if (q16 >= len - 1 && fill == 0) fill = 1;
 
-  const double level = engine::Settings[engine::Master] * static_cast<double>(engine::Settings[engine::Music]) / 100.0;
+  const double level = Levels.master * static_cast<double>(Levels.music) / 100.0;
   for (int t = 0; t < kTracks; ++t) {
     int muted = m.Muted[t];
     if (muted == 1 && m.MutedNext[t] == 0 && ((fill == 1 && m.EntryLead[t] == 1) || fill == 2))

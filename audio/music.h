@@ -45,6 +45,10 @@ void StopSong();
 // Plays at most one step; called once per frame by the frame service.
 void MusicTick();
 
+// The whole audio player back to its start: the music stopped and forgotten,
+// ResetSfx, the levels at their defaults (tests).
+void ResetAudio();
+
 // Internal steps, open for tests.
 void BuildBar();
 media::Str PickPattern(int section, int k);

@@ -2,13 +2,15 @@
 // never cuts off one of the last 235 started.
 #include "audio/sfx.h"
 
-#include "engine/settings.h"
 
 namespace audio {
 
 std::array<media::SoundPtr, kSfxCount> SfxTable;
 std::array<media::ChannelPtr, kChannelSlots> Channels;
 int RingPosition = kRingFirst;
+LevelSet Levels;
+
+void SetLevels(int master, int sound, int music) { Levels = {master, sound, music}; }
 
 namespace {
 // A value that is not at least lo becomes lo (NaN included), then one that is
@@ -27,8 +29,7 @@ bool LoadSfx(int n, const media::Str& path) {
 }
 
 void PlaySfx(int n, double rate, double volume, double pan) {
-  using engine::Settings;
-  if (Settings[engine::Sound] <= 0) return;
+  if (Levels.sound <= 0) return;
   if (n < 0 || n >= kSfxCount || !SfxTable[n]) return;  // outside the table: silent
   if (++RingPosition >= kRingLast + 1) RingPosition = kRingFirst;
   volume = Clamp(volume, 0.0, 1.0);
@@ -45,7 +46,7 @@ void PlaySfx(int n, double rate, double volume, double pan) {
   if (!slot) slot = media::AllocChannel();
   if (!slot) return;  // no channel: nothing is cued, nothing left paused
   SfxTable[n]->Cue(slot);
-  const double level = Settings[engine::Master] * static_cast<double>(Settings[engine::Sound]) / 10000.0;
+  const double level = Levels.master * static_cast<double>(Levels.sound) / 10000.0;
   slot->SetVolume(static_cast<float>(level * volume));
   slot->SetPan(static_cast<float>(pan));
   slot->SetRate(static_cast<float>(rate));

@@ -14,6 +14,31 @@ constexpr int kRingFirst = 20;       // the effect ring: slots 20-255
 constexpr int kRingLast = 255;
 constexpr int kJingleSlot = 256;     // "open.ogg" at the first start
 
+// Loudness in percent (0-100), pushed in by the owner of the settings
+// whenever they change; the effects and the music read them when they play.
+struct LevelSet {
+  int master = 50;
+  int sound = 50;
+  int music = 50;
+};
+extern LevelSet Levels;
+void SetLevels(int master, int sound, int music);
+
+// The effects the game and the screens play, by number (file "nnn.wav").
+enum SfxId : int {
+  kSfxPass = 2,          // a thorn passed (pitch climbs with the combo)
+  kSfxBounce = 3,        // the ball touches the floor
+  kSfxSuperPass = 4,     // a pass during a super run
+  kSfxCrash = 5,         // the ball touches a thorn ...
+  kSfxCrashRing = 6,     // ... and the ring played with it
+  kSfxFire = 7,          // a shot leaves the ball
+  kSfxThornShot = 8,     // a shot breaks a thorn
+  kSfxNoShot = 9,        // fire pressed with no shot charged
+  kSfxShotCharged = 10,  // the meter filled one more shot
+  kSfxMenuMove = 98,     // a menu choice moves or is taken
+  kSfxMenuSelect = 99,   // a field or button of a form is chosen
+};
+
 // Effect table: sound n from "nnn.wav"; null where no file was found.
 extern std::array<media::SoundPtr, kSfxCount> SfxTable;
 // Channel table; null = empty slot.

@@ -13,7 +13,7 @@
 // included; slow). As a peer, the same number of sprites per frame is drawn
 // with bare media::DrawImageFrame calls on the small display. With no
 // display at all the media calls return at once and only the game's own
-// drawing code (and ui::DrawSprite) is left.
+// drawing code (and engine::DrawSprite) is left.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -8,19 +8,21 @@
 
 #include "audio/sfx.h"
 #include "audio/song.h"
+#include "engine/backdrop.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "engine/enginetest.h"
 #include "engine/log.h"
 #include "engine/mainflow.h"
 #include "engine/settings.h"
 #include "media/files.h"
 #include "media/graphics.h"
-#include "ui/backdrop.h"
-#include "ui/draw.h"
 
 namespace engine {
 
 Assets Loaded;
+
+void ResetAssets() { Loaded = Assets{}; }
 
 namespace {
 struct FontSlot {
@@ -81,8 +83,8 @@ void EnterCommonFolder() {
 
 // The loading screen and the jingle, at the first opening only.
 void ShowLoadingScreen() {
-  ui::BeginDrawFrame(1);
-  ui::DrawBackdrop();
+  BeginDrawFrame(1);
+  DrawBackdrop();
   if (Loaded.Jingle) {
     if (media::ChannelPtr channel = Loaded.Jingle->Cue()) {
       // Percent times percent: computed in floating point so that 50 x 50

@@ -29,6 +29,8 @@ struct Assets {
 };
 
 extern Assets Loaded;
+// Forgets every loaded asset (tests; the next load fills them again).
+void ResetAssets();
 
 // Makes FontLadder[(family-1)*10 + size] the current font; a family outside
 // 1-3 counts as 1, a size outside 0-8 as 0.

@@ -18,6 +18,8 @@ namespace engine {
 
 DisplayState Display;
 
+void ResetDisplay() { Display = DisplayState{}; }
+
 namespace {
 const char* const kCrashMarker = "crash.dat";
 const char* const kRuler = "-=-=-=-=-=-=-=-=-=-=-=-=-=-";  // 27 characters

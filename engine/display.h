@@ -15,6 +15,8 @@ struct DisplayState {
 };
 
 extern DisplayState Display;
+// Back to the start values (the display itself is closed by media).
+void ResetDisplay();
 
 // Opens (or reopens) the display from Settings and reloads every asset.
 // Runs with the game folder current.

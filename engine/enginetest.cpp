@@ -6,14 +6,14 @@
 #include <algorithm>
 
 #include "engine/assets.h"
+#include "engine/backdrop.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "media/graphics.h"
 #include "media/random.h"
-#include "ui/backdrop.h"
-#include "ui/draw.h"
 
 namespace engine {
 
@@ -28,15 +28,15 @@ constexpr float kLogoScale = 1.5f;
 
 // The backdrop with both logos; p runs -1..1 during the intro and is 1 after.
 void DrawLogoFrame(float p) {
-  ui::BeginDrawFrame(1);
-  ui::ResetDrawState();
-  ui::DrawBackdrop();
+  BeginDrawFrame(1);
+  ResetDrawState();
+  DrawBackdrop();
   const float vw = static_cast<float>(Display.VirtualWidth);
   const float vh = static_cast<float>(Display.VirtualHeight);
-  ui::SetDrawScale(kLogoScale);
+  SetDrawScale(kLogoScale);
   media::DrawImageFrame(Loaded.EngineLogo, vw * 0.3f * p, vh * 0.3f, 0);
   media::DrawImageFrame(Loaded.SiteLogo, vw - vw * 0.3f * p, vh - vh * 0.3f, 0);
-  ui::SetDrawScale(1);
+  SetDrawScale(1);
 }
 
 // n + 1 invisible sprites, straight to the renderer (not counted against the
@@ -44,9 +44,9 @@ void DrawLogoFrame(float p) {
 void DrawTestSprites(int n, int spriteScale) {
   const int vw = Display.VirtualWidth, vh = Display.VirtualHeight;
   for (int j = 0; j <= n; ++j) {
-    ui::SetDrawRotation(static_cast<float>(media::RandInt(1, 360)));
-    ui::SetDrawColour(0, 0, 0, 0.0f);
-    ui::SetDrawScale(static_cast<float>(spriteScale));
+    SetDrawRotation(static_cast<float>(media::RandInt(1, 360)));
+    SetDrawColour(0, 0, 0, 0.0f);
+    SetDrawScale(static_cast<float>(spriteScale));
     const int x = media::RandInt(1, vw);
     const int y = media::RandInt(1, vh);
     media::DrawImageFrame(Loaded.IconsUnfiltered, static_cast<float>(x), static_cast<float>(y), 0);

@@ -7,23 +7,21 @@
 #include "audio/music.h"
 #include "engine/assets.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
-#include "game/view.h"
 #include "media/clock.h"
 #include "media/graphics.h"
 #include "media/input.h"
+#include "media/keys.h"
 #include "media/platform.h"
-#include "ui/draw.h"
-#include "ui/screens.h"
 
 namespace engine {
 
 FrameService Frame;
 
 namespace {
-constexpr int kTab = 9, kEscape = 27, kF4 = 115, kF11 = 122, kF12 = 123;
-constexpr int kLeftAlt = 164, kRightAlt = 165;
+FrameHooks g_hooks;
 
 // Bytes the allocator holds for the program right now.
 long long AllocatedBytes() {
@@ -44,23 +42,23 @@ long long CollectMemory() {
 
 void DrawPopups() {
   UseCommonFont(3);
-  ui::ResetDrawState();
+  ResetDrawState();
   for (const auto& p : Frame.PopupList) {
     --p->t;
     p->y -= 0.25f;
-    ui::SetDrawColour(static_cast<float>(p->r), static_cast<float>(p->g),
+    SetDrawColour(static_cast<float>(p->r), static_cast<float>(p->g),
                       static_cast<float>(p->b), p->t / 120.0f);
-    ui::DrawTextAligned(media::Trunc(p->x - game::ViewOffsetX), media::Trunc(p->y),
+    DrawTextAligned(media::Trunc(p->x - Frame.ViewOffsetX), media::Trunc(p->y),
                         std::to_string(p->n), 1, 1);
     if (p->t <= 0) Frame.PopupList.Remove(p);
   }
 }
 
 void DrawDebugOverlay() {
-  ui::SetDrawColour(255, 255, 255);
-  ui::DrawTextAligned(2, 2, std::to_string(Frame.FPS), 0, 0);
+  SetDrawColour(255, 255, 255);
+  DrawTextAligned(2, 2, std::to_string(Frame.FPS), 0, 0);
   UseCommonFont(2);
-  auto line = [](int y, const media::Str& text) { ui::DrawTextAligned(2, y, text, 0, 0); };
+  auto line = [](int y, const media::Str& text) { DrawTextAligned(2, y, text, 0, 0); };
   line(40, "Collection : " + std::to_string(Frame.LastCollection));
   line(60, "Used Memory : " + std::to_string(AllocatedBytes()));
   line(80, "Drawn Images : " + std::to_string(Frame.DrawnCount[1]) + "/" +
@@ -80,13 +78,13 @@ void DrawComments() {
   for (const auto& c : Frame.CommentList) {
     ++c->tick;
     const bool fresh = c->tick < 60;  // yellow with black text at first
-    if (fresh) ui::SetDrawColour(255, 255, 0, 0.7f);
-    else ui::SetDrawColour(0, 0, 0, 0.7f);
+    if (fresh) SetDrawColour(255, 255, 0, 0.7f);
+    else SetDrawColour(0, 0, 0, 0.7f);
     media::DrawRect(0, static_cast<float>(y), static_cast<float>(media::TextWidth(c->txt)),
                     static_cast<float>(media::TextHeight()));
-    if (fresh) ui::SetDrawColour(0, 0, 0, 1);
-    else ui::SetDrawColour(255, 255, 255, 1);
-    ui::DrawTextAligned(0, y, c->txt, 0, 0);
+    if (fresh) SetDrawColour(0, 0, 0, 1);
+    else SetDrawColour(255, 255, 255, 1);
+    DrawTextAligned(0, y, c->txt, 0, 0);
     y -= 14;
     if (c->tick == 180) Frame.CommentList.Remove(c);
   }
@@ -114,6 +112,15 @@ void ResetFrameService() {
   Frame.DrawLimit[1] = Frame.DrawLimit[2] = 50000;
 }
 
+void SetFrameHooks(const FrameHooks& hooks) { g_hooks = hooks; }
+
+const FrameHooks& CurrentFrameHooks() { return g_hooks; }
+
+void CloseProgram() {
+  if (g_hooks.closeProgram) g_hooks.closeProgram();
+  media::EndProgram();  // a close hook that came back: end anyway
+}
+
 void PostComment(const media::Str& text, int c) {
   auto comment = std::make_shared<Comment>();
   comment->txt = text;
@@ -126,7 +133,7 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   DrawPopups();
 
   // 2. Tab toggles the settings panel and saves the settings.
-  if (media::KeyHitCount(kTab)) {
+  if (media::KeyHitCount(media::key::Tab)) {
     Frame.SettingsOpen = 1 - Frame.SettingsOpen;
     SaveSetup();
   }
@@ -137,24 +144,24 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   // 4. Screenshot and pause keys, only on frames that are shown.
   int result = 0;
   if (Frame.FrameParity == 0 || Settings[ESS] == 0) {
-    if (media::KeyHitCount(kF11)) ui::TakeScreenshot();
-    if (media::KeyIsDown(kEscape) && Frame.PauseState == 1) {
+    if (media::KeyHitCount(media::key::F11) && g_hooks.takeScreenshot) g_hooks.takeScreenshot();
+    if (media::KeyIsDown(media::key::Escape) && Frame.PauseState == 1) {
       Frame.PauseState = 2;
       const int started = media::Millisecs();
-      result = ui::PauseMenu();
+      result = g_hooks.pauseMenu ? g_hooks.pauseMenu() : 1;
       Frame.PauseState = 1;
       Frame.PlayStartMillis += media::Millisecs() - started;
     }
   }
 
   // 5. The settings panel.
-  ui::SettingsScreen();
+  if (g_hooks.settingsScreen) g_hooks.settingsScreen();
 
   // 6-8. Debug overlay.
-  ui::ResetDrawState();
+  ResetDrawState();
   media::SetScale(1.5f, 1.5f);
   UseCommonFont(1);
-  if (media::KeyHitCount(kF12)) Frame.ShowDebug = 1 - Frame.ShowDebug;
+  if (media::KeyHitCount(media::key::F12)) Frame.ShowDebug = 1 - Frame.ShowDebug;
   if (Frame.ShowDebug == 1) DrawDebugOverlay();
 
   // 9. Pointer.
@@ -199,8 +206,8 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   Frame.FrameParity = 1 - Frame.FrameParity;
 
   // 17. Alt+F4 or the window's close button ends the program.
-  const bool alt = media::KeyIsDown(kLeftAlt) || media::KeyIsDown(kRightAlt);
-  if ((media::KeyIsDown(kF4) && alt) || media::CloseRequested()) ui::CloseProgram();
+  const bool alt = media::KeyIsDown(media::key::LeftAlt) || media::KeyIsDown(media::key::RightAlt);
+  if ((media::KeyIsDown(media::key::F4) && alt) || media::CloseRequested()) CloseProgram();
 
   return result;
 }

@@ -37,6 +37,7 @@ struct FrameService {
   int FrameMillis = 0;       // ms, length of the last frame
   int FPS = 0;               // smoothed frame rate
   int TargetFPS = 60;        // nominal rate, 60 or 30 (set by the engine test)
+  float ViewOffsetX = 0;     // the game's horizontal view offset, play-field units; 0 outside play
   int MouseX = 0, MouseY = 0;        // latched pointer, virtual units
   int OldMouseX = 0, OldMouseY = 0;  // the previous frame's
   int MouseClick1 = 0, MouseClick2 = 0;  // clicks latched this frame
@@ -49,7 +50,25 @@ struct FrameService {
 
 extern FrameService Frame;
 
-// Back to the start values (tests; the start-up sets the rest).
+// The screens that EndFrame runs live above the framework, so the program
+// hands them in at start-up. A hook left empty does nothing: no screenshot,
+// no settings panel, the pause menu continues at once, and a close request
+// ends the program without a farewell.
+struct FrameHooks {
+  int (*pauseMenu)() = nullptr;        // runs the pause menu: 1 continue, 99 quit
+  void (*settingsScreen)() = nullptr;  // one frame of the settings panel
+  void (*takeScreenshot)() = nullptr;  // saves the back buffer as a picture
+  void (*closeProgram)() = nullptr;    // saves, says goodbye, ends the process
+};
+void SetFrameHooks(const FrameHooks& hooks);
+const FrameHooks& CurrentFrameHooks();
+
+// Ends the program through the close hook (or at once without one); does
+// not return.
+[[noreturn]] void CloseProgram();
+
+// Back to the start values (tests; the start-up sets the rest). The hooks
+// stay as they are.
 void ResetFrameService();
 
 // Ends the frame. Returns the pause menu's result (1 continue, 99 quit) when

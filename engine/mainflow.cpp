@@ -1,11 +1,11 @@
-// Start-up and the top-level flow: the framework's state, the log banner, the
-// setup file, the display and every asset, the loading hold, the title menu
-// and the closing sequence.
+// Start-up: the framework's state, the log banner, the setup file, the
+// display and every asset, and the loading hold.
 #include "engine/mainflow.h"
 
+#include "engine/backdrop.h"
+#include "engine/controls.h"
 #include "engine/display.h"
 #include "engine/frame.h"
-#include "engine/identity.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
@@ -15,9 +15,7 @@
 #include "media/input.h"
 #include "media/platform.h"
 #include "scores/scramble.h"
-#include "ui/backdrop.h"
-#include "ui/controls.h"
-#include "ui/screens.h"
+#include "scores/wire.h"
 
 namespace engine {
 
@@ -27,20 +25,19 @@ constexpr int kLoadingHoldMs = 2500;
 }  // namespace
 
 media::Str WindowTitle() {
-  return "#" + std::to_string(WeekNumber) + " : " + GameWord + " " + GameTitle;
+  return "#" + std::to_string(scores::WeekNumber) + " : " + scores::GameWord + " " + scores::GameTitle;
 }
 
-media::Str GameFolderName() { return media::Right("000" + std::to_string(WeekNumber), 3) + "/"; }
+media::Str GameFolderName() { return media::Right("000" + std::to_string(scores::WeekNumber), 3) + "/"; }
 
 void StartUp() {
   media::SetWindowCaption(WindowTitle());
-  ui::BackdropColour = {0.0f, 0.2f, 1.0f};
-  ui::BackdropTarget = {0.0f, 0.2f, 1.0f};
+  ResetBackdrop();
   media::HidePointer();
   ResetFrameService();
   Frame.LastFrameMillis = media::Millisecs();
-  Display = DisplayState{};
-  ui::CalibrateJoysticks();
+  ResetDisplay();
+  CalibrateJoysticks();
   ResetSettings();
   scores::BuildDefaultKey();  // the score file and online tokens need it
 
@@ -48,7 +45,7 @@ void StartUp() {
   OpenLog("Debug.txt");
   for (const media::Str& line :
        {media::Str("Brenwick's Orvane Engine"), media::Str(kHyphens),
-        "Week #" + std::to_string(WeekNumber), media::Str(kHyphens), WindowTitle(),
+        "Week #" + std::to_string(scores::WeekNumber), media::Str(kHyphens), WindowTitle(),
         media::Str(kHyphens), media::Str(""), media::Str("Loading")})
     LogLine(line);
 
@@ -64,12 +61,6 @@ void StartUp() {
   LogLine("Finished Loading");
   // The loading screen stays up for at least 2.5 seconds.
   while (media::Millisecs() < t0 + kLoadingHoldMs) media::Delay(1);
-}
-
-void RunProgram() {
-  StartUp();
-  ui::TitleMenu();
-  ui::CloseProgram();
 }
 
 }  // namespace engine

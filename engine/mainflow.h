@@ -1,5 +1,5 @@
-// Program start-up and the top-level flow: globals, log banner, setup file,
-// display and assets, the loading hold, the title menu, the closing sequence.
+// Program start-up: globals, log banner, setup file, display and assets, and
+// the loading hold. The program (app/) runs the screens after it.
 #pragma once
 #include "media/mstring.h"
 
@@ -12,7 +12,5 @@ media::Str GameFolderName();
 
 // Start-up up to the title menu: state, log, setup, display, assets, hold.
 void StartUp();
-// Runs the whole program; ends the process through the closing sequence.
-void RunProgram();
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // The settings table and control bindings.
 #include "engine/settings.h"
 
+#include "audio/sfx.h"
+
 namespace engine {
 
 std::array<int, 100> Settings{};
@@ -23,6 +25,9 @@ void ResetSettings() {
   KeyBindings[11] = 88;  // X
   KeyBindings[12] = 67;  // C
   KeyBindings[13] = 86;  // V
+  PushAudioLevels();
 }
+
+void PushAudioLevels() { audio::SetLevels(Settings[Master], Settings[Sound], Settings[Music]); }
 
 }  // namespace engine

@@ -27,7 +27,10 @@ extern std::array<int, 100> Settings;
 extern std::array<int, 101> KeyBindings;  // entry (player-1)*20 + control
 extern std::vector<media::Str> AudioDriverList;
 
-// Defaults of Settings and player 1's KeyBindings.
+// Defaults of Settings and player 1's KeyBindings (the audio levels pushed
+// along).
 void ResetSettings();
+// Hands the volume settings to the audio player; called whenever they change.
+void PushAudioLevels();
 
 }  // namespace engine

@@ -10,7 +10,6 @@
 #include "engine/settings.h"
 #include "media/audio.h"
 #include "media/files.h"
-#include "ui/draw.h"
 
 namespace engine {
 
@@ -48,8 +47,8 @@ void ReadVolume(int slot, const char* label, const media::Str& value) {
 
 // One line of the file; returns false when it matched no key.
 bool ReadLine(const media::Str& line, bool& driverNamed) {
-  const media::Str key = media::Upper(media::Trim(ui::FieldOf(line, "=", 1)));
-  const media::Str value = media::Trim(ui::FieldOf(line, "=", 2));
+  const media::Str key = media::Upper(media::Trim(media::FieldOf(line, "=", 1)));
+  const media::Str value = media::Trim(media::FieldOf(line, "=", 2));
   const media::Str upperValue = media::Upper(value);
 
   if (key == "AUDIODRIVER") {
@@ -78,8 +77,8 @@ bool ReadLine(const media::Str& line, bool& driverNamed) {
     LogLine("\tAssuming Emergency Slow System values.");
   } else if (key == "KEY") {
     // "index,code"; without "," both are the whole value.
-    const int index = AbsoluteInt(ui::FieldOf(value, ",", 1));
-    const int code = AbsoluteInt(ui::FieldOf(value, ",", 2));
+    const int index = AbsoluteInt(media::FieldOf(value, ",", 1));
+    const int code = AbsoluteInt(media::FieldOf(value, ",", 2));
     if (index >= 0 && index < 100) KeyBindings[static_cast<size_t>(index)] = code;
   } else if (key == "MASTER") {
     ReadVolume(Master, "Master", value);
@@ -154,6 +153,7 @@ void LoadSetup() {
       LogLine("\tSetup.ini could not be read, using defaults");
     }
   }
+  PushAudioLevels();
   if (!driverNamed) ChooseDefaultAudioDriver();
   SelectAudioDriver();
   LogLine("\tRequested Resolution : " + std::to_string(Settings[Width]) + "x" +

@@ -11,6 +11,8 @@ namespace game {
 World G;
 Selection Choice;
 
+void ResetSelection() { Choice = Selection{}; }
+
 void ResetWorld() {
   G.AwardList.Clear();
   G.ParticleList.Clear();

@@ -125,7 +125,7 @@ struct GameState {
 struct GameTotals {
   int GameScore = 0;
   int GameBadges = 0;           // no rule sets a badge bit
-  std::array<int, 31> Best{};   // 2 combo, 3 super run, 4 shot, 6 passed
+  std::array<int, 31> Best{};   // slots named by scores::BestSlot
 };
 
 // Everything the game keeps between frames; one place to read and reset.
@@ -148,6 +148,8 @@ struct Selection {
   int GameFlags = 0;
 };
 extern Selection Choice;
+// Path A, level and flags 0: the selection at program start.
+void ResetSelection();
 
 // Back to the state at program start (tests).
 void ResetWorld();

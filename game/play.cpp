@@ -7,24 +7,22 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "audio/sfx.h"
 #include "engine/assets.h"
+#include "engine/controls.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "engine/frame.h"
 #include "game/drawing.h"
 #include "game/objects.h"
 #include "game/scoring.h"
 #include "game/sound.h"
-#include "game/view.h"
 #include "media/clock.h"
 #include "media/graphics.h"
 #include "media/image.h"
 #include "media/input.h"
+#include "media/keys.h"
 #include "media/random.h"
-#include "scores/dates.h"
-#include "scores/scores.h"
-#include "ui/controls.h"
-#include "ui/draw.h"
-#include "ui/nameentry.h"
 
 namespace game {
 
@@ -40,7 +38,7 @@ constexpr int kPlayRampLength = 2;    // spikes per +1 height during play
 constexpr int kPassOffset = -60;      // ColumnOffset below which column 1 counts as passed
 constexpr int kStageCaps[4] = {9, 19, 29, 39};  // MaxHeight per stage 0-3
 constexpr int kEndHoldMs = 1500;      // "Game Over" stays up this long
-constexpr int kTestCommentKey = 49;   // digit 1
+constexpr int kTestCommentKey = media::key::Digit1;
 constexpr int kSpeedControl = 5, kFireControl = 10, kPlayer = 1;
 
 long long ThreadCpuNs() {
@@ -157,14 +155,14 @@ void CurrentStageColumns() {
         media::ImagesOverlap(engine::Loaded.Spikes, static_cast<float>(x), static_cast<float>(y),
                              frame, engine::Loaded.Balls, kBallX, static_cast<float>(s.BallY),
                              ballFrame)) {
-      PlayGameSound(5, 1, 1, 0);
-      PlayGameSound(6, 1, 1, 0);
+      PlayGameSound(audio::kSfxCrash, 1, 1, 0);
+      PlayGameSound(audio::kSfxCrashRing, 1, 1, 0);
       s.Crashed = 1;
     }
     if (i < kShotColumns) {
       for (const auto& b : G.BulletList) {
         if (!FixedSpike(v)) break;  // shot already: later bullets pass the column
-        if (std::fabs(b->x + ViewOffsetX + 8 - (x + 64)) < 68 && std::abs(b->y - y - 56) < 68)
+        if (std::fabs(b->x + engine::Frame.ViewOffsetX + 8 - (x + 64)) < 68 && std::abs(b->y - y - 56) < 68)
           ShootSpike(i, b);
       }
     }
@@ -187,14 +185,14 @@ void NextStageColumns() {
 
 void Fire() {
   GameState& s = G.state;
-  const bool down = ui::ControlDown(kFireControl, kPlayer) != 0;
+  const bool down = engine::ControlDown(kFireControl, kPlayer) != 0;
   if (down && s.FireLatch == 0) {
     s.FireLatch = 1;
     if (s.Shots == 0) {
-      PlayGameSound(9, 2, 0.5, 0);
+      PlayGameSound(audio::kSfxNoShot, 2, 0.5, 0);
     } else {
-      PlayGameSound(7, 1, 1, 0);
-      const int x = media::Trunc(176 - ViewOffsetX);
+      PlayGameSound(audio::kSfxFire, 1, 1, 0);
+      const int x = media::Trunc(176 - engine::Frame.ViewOffsetX);
       const int y = media::Trunc(BallTop() + 56);
       const int velocities[3][2] = {{-26, 0}, {26, 0}, {0, 32}};  // ygo, xgo: up, down, forward
       for (const auto& vel : velocities) {
@@ -231,7 +229,7 @@ void StartGame() {
   media::SeedRandom(media::Millisecs());
   for (int i = 0; i < kColumnCount; ++i) BuildStartColumn(i);
 
-  ViewOffsetX = 0;
+  engine::Frame.ViewOffsetX = 0;
   G.trail.TrailX.fill(-100);
   G.trail.TrailY.fill(-23582);  // far off screen
   c.ColumnOffset = 0;
@@ -246,7 +244,7 @@ bool PlayFrame() {
 
   {
     DrawTime t;
-    ui::BeginDrawFrame(1);
+    engine::BeginDrawFrame(1);
   }
   // Stage advance.
   if (s.StageDistance > kStageLength) {
@@ -257,35 +255,35 @@ bool PlayFrame() {
   {
     DrawTime t;
     media::SetAlpha(1 - s.NextStageFade);
-    ui::SetDrawScale(2);
+    engine::SetDrawScale(2);
     DrawBackgroundRows(0);
   }
   s.NextStageFade = s.StageDistance > kFadeStart ? (s.StageDistance - kFadeStart) / kFadeLength : 0;
-  s.NextStageFade = ui::ClampFloat(s.NextStageFade, 0, 1);
+  s.NextStageFade = engine::ClampFloat(s.NextStageFade, 0, 1);
   {
     DrawTime t;
     media::SetAlpha(s.NextStageFade);
     DrawBackgroundRows(1);
     StepParticles();
-    ui::ResetDrawState();
-    ui::SetDrawScale(2);
+    engine::ResetDrawState();
+    engine::SetDrawScale(2);
     media::SetAlpha(1 - s.NextStageFade);
     DrawFloorRows(0);
     media::SetAlpha(s.NextStageFade);
     DrawFloorRows(1);
     media::SetAlpha(1);
-    ui::SetDrawColour(255, 255, 255);
+    engine::SetDrawColour(255, 255, 255);
     ShiftAndDrawTrail(0);
     ShiftAndDrawTrail(1);
   }
 
   // Record the ball, then bounce.
-  G.trail.TrailX[kTrailNewest] = media::Trunc(kBallX - ViewOffsetX);
+  G.trail.TrailX[kTrailNewest] = media::Trunc(kBallX - engine::Frame.ViewOffsetX);
   G.trail.TrailY[kTrailNewest] = media::Trunc(BallTop());
   G.trail.TrailFrame[kTrailNewest] = s.AnimCounter;
   s.BounceAngle += kBounceStep;
   if (s.BounceAngle > 180) {
-    PlayGameSound(3, 0.5, 0.7, 0);
+    PlayGameSound(audio::kSfxBounce, 0.5, 0.7, 0);
     s.BounceAngle -= 180;
   }
   s.BallY = media::Trunc(BallTop());
@@ -307,7 +305,7 @@ bool PlayFrame() {
   }
 
   // Speed control: hold to run, release to brake.
-  if (ui::ControlDown(kSpeedControl, kPlayer)) {
+  if (engine::ControlDown(kSpeedControl, kPlayer)) {
     s.Speed += kSpeedUp;
   } else {
     s.Speed -= kBrake;
@@ -321,7 +319,7 @@ bool PlayFrame() {
   s.Speed = s.Speed > kMaxSpeed ? kMaxSpeed : (s.Speed < 0 ? 0 : s.Speed);
 
   s.StageDistance += s.Speed;
-  ViewOffsetX -= s.Speed;
+  engine::Frame.ViewOffsetX -= s.Speed;
   s.TotalDistance -= s.Speed;
   c.ColumnOffset -= s.Speed;
 
@@ -345,7 +343,7 @@ bool PlayFrame() {
   }
   Fire();
 
-  ui::ResetDrawState();
+  engine::ResetDrawState();
   if (media::KeyHitCount(kTestCommentKey) > 0) engine::PostComment("This is a Test Comment", 1);
 
   if (Profile.enabled) Profile.logicNs = ThreadCpuNs() - frameStart - Profile.drawNs;
@@ -358,30 +356,17 @@ bool PlayFrame() {
   return false;
 }
 
-void FinishGame() {
+GameResult FinishGame() {
   media::Delay(kEndHoldMs);
   engine::Frame.PauseState = 0;
-  ui::EnterName();
-
-  auto record = std::make_shared<scores::Scores>();
-  record->Score = G.totals.GameScore;
-  record->Timestamp = scores::MakeTimestamp("");
-  record->Badges = G.totals.GameBadges;
-  record->Name = scores::PlayerName;
-  for (int i = 1; i <= 30; ++i) record->Best[static_cast<size_t>(i)] = G.totals.Best[static_cast<size_t>(i)];
-  record->Level = Choice.Level;
-  record->GameMode = Choice.GameMode;
-  record->GameFlags = Choice.GameFlags;
-  record->Quit = G.state.Crashed == 99 ? 1 : 0;
-  scores::LatestScore = record;
-  scores::AddScore(record);
+  return GameResult{G.totals, Choice, G.state.Crashed == 99};
 }
 
-void PlayGame() {
+GameResult PlayGame() {
   StartGame();
   while (PlayFrame()) {
   }
-  FinishGame();
+  return FinishGame();
 }
 
 }  // namespace game

@@ -1,20 +1,28 @@
-// One game from its first frame to "Game Over", the name entry and the
-// filing of its score record.
+// One game from its first frame to "Game Over" and the hold after it. The
+// game hands back what it scored; its caller names and files the record.
 #pragma once
+#include "game/objects.h"
 
 namespace game {
 
+// What a finished game hands back.
+struct GameResult {
+  GameTotals totals;  // score, badges and the Best statistics
+  Selection choice;   // the mode, level and flags it was played with
+  bool quit = false;  // abandoned from the pause menu
+};
+
 // Plays one game: start, frames until a crash or the pause menu's Quit,
-// "Game Over", name entry, filing. The caller sets PauseState to 1 first.
-void PlayGame();
+// "Game Over" and its hold. The caller sets PauseState to 1 first.
+GameResult PlayGame();
 
 // The parts of PlayGame, for tests and replays.
 // Builds the course and resets the game state.
 void StartGame();
 // Runs one frame; false once the game has ended ("Game Over" is shown).
 bool PlayFrame();
-// The 1.5-second hold, the name entry and the filing of the record.
-void FinishGame();
+// The 1.5-second hold after "Game Over"; the front end is current again.
+GameResult FinishGame();
 
 // CPU time of the last frame's game code, split into logic and drawing
 // (drawing includes the render driver). Measured only while enabled

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "audio/sfx.h"
 #include "engine/display.h"
+#include "engine/frame.h"
 #include "game/sound.h"
-#include "game/view.h"
 #include "media/random.h"
+#include "scores/scores.h"
 
 namespace game {
 
@@ -32,7 +34,7 @@ void Burst(int columnX) {
   const float h = static_cast<float>(engine::Display.VirtualHeight);
   for (int n = 0; n < count; ++n) {
     auto p = std::make_shared<Particle>();
-    p->x = (columnX + 64) - ViewOffsetX;
+    p->x = (columnX + 64) - engine::Frame.ViewOffsetX;
     p->y = h * 0.75f;
     const int a = media::RandInt(25, 64);  // degrees from the vertical
     const int speed = media::Trunc(media::RandFloat(1, 3) * s.Combo);
@@ -54,12 +56,12 @@ void PassColumn(int v, int columnX) {
   auto& best = G.totals.Best;
   s.ScoredThisColumn = 1;
   s.Passed += 1;
-  best[6] = s.Passed;
+  best[scores::kBestPassed] = s.Passed;
   s.ComboTimer = kComboFrames;
   s.Combo += 1;
   s.SuperRun += 1;
-  if (s.SuperRun > best[3]) best[3] = s.SuperRun;
-  if (s.Combo > best[2]) best[2] = s.Combo;
+  if (s.SuperRun > best[scores::kBestSuperRun]) best[scores::kBestSuperRun] = s.SuperRun;
+  if (s.Combo > best[scores::kBestCombo]) best[scores::kBestCombo] = s.Combo;
 
   int points = s.Combo;
   const int w = engine::Display.VirtualWidth, h = engine::Display.VirtualHeight;
@@ -95,7 +97,7 @@ void PassColumn(int v, int columnX) {
   // The pitch climbs with the combo.
   float rate = (s.Combo + 15) / 40.0f;
   rate = rate < 0.5f ? 0.5f : (rate > 2.5f ? 2.5f : rate);
-  PlayGameSound(s.SuperRun < 2 ? 2 : 4, rate, 1, 0);
+  PlayGameSound(s.SuperRun < 2 ? audio::kSfxPass : audio::kSfxSuperPass, rate, 1, 0);
 
   G.AwardList.AddLast(std::move(award));
   G.totals.GameScore += points;
@@ -103,14 +105,14 @@ void PassColumn(int v, int columnX) {
 }
 
 void ShootSpike(int i, const std::shared_ptr<Bullet>& bullet) {
-  PlayGameSound(8, 1, 1, 0);
-  G.totals.Best[4] += 1;
+  PlayGameSound(audio::kSfxThornShot, 1, 1, 0);
+  G.totals.Best[scores::kBestShot] += 1;
   G.BulletList.Remove(bullet);
   G.course.ColumnValue[static_cast<size_t>(i)] = 0;
 
   const int w = engine::Display.VirtualWidth, h = engine::Display.VirtualHeight;
   auto award = std::make_shared<Award>();
-  award->x = bullet->x + ViewOffsetX;
+  award->x = bullet->x + engine::Frame.ViewOffsetX;
   award->y = static_cast<float>(bullet->y);
   award->aimx = w * 0.75f;
   award->aimy = static_cast<float>(media::RandInt(media::Trunc(h * 0.2), media::Trunc(h * 0.6)));
@@ -144,7 +146,7 @@ void ChargeShots() {
   } else {
     s.Charge -= kChargePerShot;
     s.Shots += 1;
-    PlayGameSound(10, 1, 1, 0);
+    PlayGameSound(audio::kSfxShotCharged, 1, 1, 0);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "media/graphics.h"
 #include "media/internal.h"
+#include "media/keys.h"
 #include "media/platform.h"
 
 namespace media {
@@ -157,17 +158,17 @@ float JoyHat(int port) {
 
 // ---- Scancode table ------------------------------------------------------------
 int KeyCodeForScancode(int sc) {
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 65 + (sc - SDL_SCANCODE_A);
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return 49 + (sc - SDL_SCANCODE_1);
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 112 + (sc - SDL_SCANCODE_F1);
-  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 97 + (sc - SDL_SCANCODE_KP_1);
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return key::A + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return key::Digit1 + (sc - SDL_SCANCODE_1);
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return key::F1 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return key::Keypad0 + 1 + (sc - SDL_SCANCODE_KP_1);
   switch (sc) {
-    case SDL_SCANCODE_0: return 48;
-    case SDL_SCANCODE_RETURN: return 13;
-    case SDL_SCANCODE_ESCAPE: return 27;
-    case SDL_SCANCODE_BACKSPACE: return 8;
-    case SDL_SCANCODE_TAB: return 9;
-    case SDL_SCANCODE_SPACE: return 32;
+    case SDL_SCANCODE_0: return key::Digit0;
+    case SDL_SCANCODE_RETURN: return key::Enter;
+    case SDL_SCANCODE_ESCAPE: return key::Escape;
+    case SDL_SCANCODE_BACKSPACE: return key::Backspace;
+    case SDL_SCANCODE_TAB: return key::Tab;
+    case SDL_SCANCODE_SPACE: return key::Space;
     case SDL_SCANCODE_MINUS: return 189;
     case SDL_SCANCODE_EQUALS: return 187;
     case SDL_SCANCODE_LEFTBRACKET: return 219;
@@ -181,38 +182,38 @@ int KeyCodeForScancode(int sc) {
     case SDL_SCANCODE_PERIOD: return 190;
     case SDL_SCANCODE_SLASH: return 191;
     case SDL_SCANCODE_NONUSBACKSLASH: return 226;
-    case SDL_SCANCODE_CAPSLOCK: return 20;
+    case SDL_SCANCODE_CAPSLOCK: return key::CapsLock;
     case SDL_SCANCODE_PRINTSCREEN: return 44;
     case SDL_SCANCODE_SCROLLLOCK: return 145;
-    case SDL_SCANCODE_PAUSE: return 19;
-    case SDL_SCANCODE_INSERT: return 45;
-    case SDL_SCANCODE_HOME: return 36;
-    case SDL_SCANCODE_PAGEUP: return 33;
-    case SDL_SCANCODE_DELETE: return 46;
-    case SDL_SCANCODE_END: return 35;
-    case SDL_SCANCODE_PAGEDOWN: return 34;
-    case SDL_SCANCODE_RIGHT: return 39;
-    case SDL_SCANCODE_LEFT: return 37;
-    case SDL_SCANCODE_DOWN: return 40;
-    case SDL_SCANCODE_UP: return 38;
+    case SDL_SCANCODE_PAUSE: return key::Pause;
+    case SDL_SCANCODE_INSERT: return key::Insert;
+    case SDL_SCANCODE_HOME: return key::Home;
+    case SDL_SCANCODE_PAGEUP: return key::PageUp;
+    case SDL_SCANCODE_DELETE: return key::Delete;
+    case SDL_SCANCODE_END: return key::End;
+    case SDL_SCANCODE_PAGEDOWN: return key::PageDown;
+    case SDL_SCANCODE_RIGHT: return key::Right;
+    case SDL_SCANCODE_LEFT: return key::Left;
+    case SDL_SCANCODE_DOWN: return key::Down;
+    case SDL_SCANCODE_UP: return key::Up;
     case SDL_SCANCODE_NUMLOCKCLEAR: return 144;
     case SDL_SCANCODE_KP_DIVIDE: return 111;
     case SDL_SCANCODE_KP_MULTIPLY: return 106;
     case SDL_SCANCODE_KP_MINUS: return 109;
     case SDL_SCANCODE_KP_PLUS: return 107;
-    case SDL_SCANCODE_KP_ENTER: return 13;
-    case SDL_SCANCODE_KP_0: return 96;
+    case SDL_SCANCODE_KP_ENTER: return key::Enter;
+    case SDL_SCANCODE_KP_0: return key::Keypad0;
     case SDL_SCANCODE_KP_PERIOD: return 110;
     case SDL_SCANCODE_CLEAR: return 12;
     case SDL_SCANCODE_SELECT: return 41;
     case SDL_SCANCODE_EXECUTE: return 43;
-    case SDL_SCANCODE_LCTRL: return 162;
-    case SDL_SCANCODE_LSHIFT: return 160;
-    case SDL_SCANCODE_LALT: return 164;
+    case SDL_SCANCODE_LCTRL: return key::LeftCtrl;
+    case SDL_SCANCODE_LSHIFT: return key::LeftShift;
+    case SDL_SCANCODE_LALT: return key::LeftAlt;
     case SDL_SCANCODE_LGUI: return 91;
-    case SDL_SCANCODE_RCTRL: return 163;
-    case SDL_SCANCODE_RSHIFT: return 161;
-    case SDL_SCANCODE_RALT: return 165;
+    case SDL_SCANCODE_RCTRL: return key::RightCtrl;
+    case SDL_SCANCODE_RSHIFT: return key::RightShift;
+    case SDL_SCANCODE_RALT: return key::RightAlt;
     case SDL_SCANCODE_RGUI: return 92;
     case SDL_SCANCODE_MUTE: return 173;
     case SDL_SCANCODE_VOLUMEUP: return 175;

@@ -117,6 +117,20 @@ int64_t ToLong(const Str& s) {
   return static_cast<int64_t>(neg ? 0 - v : v);
 }
 
+Str FieldOf(const Str& text_in, const Str& separator, int n) {
+  const Str text = Trim(text_in);
+  int start = 1, last = 0;
+  bool failed = false;
+  for (int i = 1; i < n; ++i) {
+    const int p = Instr(text, separator, start);
+    if (p + 1 <= last) failed = true;
+    if (p + 1 > last) last = p + 1;
+    start = last;
+  }
+  if (failed) return "-+-";
+  return Mid(text, start, Instr(text, separator, start) - start);
+}
+
 int ToInt(const Str& s) { return static_cast<int>(static_cast<uint32_t>(ToLong(s))); }
 
 double ToFloat(const Str& s) {

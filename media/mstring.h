@@ -25,6 +25,9 @@ Str Hex(int n);            // exactly eight upper-case digits
 int Asc(const Str& s);     // code of the first character, -1 for ""
 Str Chr(int code);         // one character of the low 8 bits
 int Len(const Str& s);
+// The n-th field (from 1) of the trimmed text split at separator; "-+-" past
+// the last field.
+Str FieldOf(const Str& text, const Str& separator, int n);
 
 // Text to number: skips leading blanks, takes a sign, then "$" hexadecimal,
 // "%" binary or decimal digits; 0 when no digit follows. Wraps like the 32-bit

@@ -1,10 +1,10 @@
 // Online scores: sanitising, the three request paths and the body extraction.
 #include "scores/online.h"
 
-#include "engine/identity.h"
 #include "media/mstring.h"
 #include "scores/http.h"
 #include "scores/scramble.h"
+#include "scores/wire.h"
 
 #ifndef THORNWICK_SCORE_HOST
 #define THORNWICK_SCORE_HOST "localhost"
@@ -20,14 +20,17 @@ media::ObjList<Scores> OnlineScoreList;
 Str ServerHost = THORNWICK_SCORE_HOST;
 int ServerPort = 80;
 
-namespace {
+void ResetOnline() {
+  OnlineName.clear();
+  OnlinePassword.clear();
+  OnlineScoreList.Clear();
+}
 
-// Characters that the server's paths and record texts do not take in names.
-const Str kSanitised = "*\"'-+&?{}[]~#\\/:;";
+namespace {
 
 Str Sanitised(Str s) {
   for (char& c : s)
-    if (kSanitised.find(c) != Str::npos) c = '_';
+    if (Str(SanitisedChars).find(c) != Str::npos) c = '_';
   return s;
 }
 
@@ -42,7 +45,7 @@ Str Request(const Str& path) {
   return ExtractBody(reply);
 }
 
-const Str kWeek = std::to_string(engine::WeekNumber);
+const Str kWeek = std::to_string(WeekNumber);
 
 }  // namespace
 

@@ -20,6 +20,9 @@ extern media::ObjList<Scores> OnlineScoreList;
 extern std::string ServerHost;
 extern int ServerPort;
 
+// No credentials and an empty online table; the server stays as set (tests).
+void ResetOnline();
+
 // Replaces each of * " ' - + & ? { } [ ] ~ # \ / : ; in OnlineName and
 // OnlinePassword by "_".
 void SanitiseCredentials();

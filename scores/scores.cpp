@@ -7,6 +7,12 @@ media::ObjList<Scores> ScoreList;
 std::shared_ptr<Scores> LatestScore;
 std::string PlayerName = "Player";
 
+void ResetScores() {
+  ScoreList.Clear();
+  LatestScore = nullptr;
+  PlayerName = "Player";
+}
+
 void SortScoreList() {
   ScoreList.Sort(true, [](const Scores& a, const Scores& b) { return a.Compare(b); });
 }

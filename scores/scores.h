@@ -14,6 +14,14 @@ namespace scores {
 // "\xA4" is the Latin-1 currency sign.
 constexpr const char* BestSeparator = "=)^_\xA4!K31pR8$";
 
+// Slots of Scores::Best that the game fills (the others stay 0).
+enum BestSlot : int {
+  kBestCombo = 2,     // highest combo
+  kBestSuperRun = 3,  // longest super run ("Dudiz")
+  kBestShot = 4,      // thorns shot
+  kBestPassed = 6,    // thorns passed
+};
+
 struct Scores {
   int64_t Score = 0;
   int64_t Timestamp = 0;            // when the game ended (date-stamp encoding)
@@ -39,6 +47,9 @@ extern media::ObjList<Scores> ScoreList;
 extern std::shared_ptr<Scores> LatestScore;
 // The name proposed by the name entry and filed with the next record.
 extern std::string PlayerName;
+
+// An empty table, no latest record, the default name (tests).
+void ResetScores();
 
 // Sorts ScoreList newest first.
 void SortScoreList();

@@ -4,15 +4,11 @@
 
 #include <cstdint>
 
-#include "engine/identity.h"
 #include "media/mstring.h"
 
 namespace scores {
 
 using media::Str;
-
-static_assert(std::char_traits<char>::length(Tagline) == TaglineLength,
-              "the tagline is part of the score-file key and must keep 48 characters");
 
 Str DefaultKey;
 
@@ -59,9 +55,9 @@ int Checksum(const Str& s) {
 }
 
 void BuildDefaultKey() {
-  const Str title = Str(engine::GameWord) + " " + engine::GameTitle;
+  const Str title = Str(GameWord) + " " + GameTitle;
   const Str tag = Tagline;
-  const int w = engine::WeekNumber;
+  const int w = WeekNumber;
   const int lt = media::Len(title), lg = media::Len(tag);
   Str key;
   for (int i = 1; i <= lt + lg; ++i) {

@@ -4,12 +4,9 @@
 #pragma once
 #include <string>
 
-namespace scores {
+#include "scores/wire.h"
 
-// The game's tagline, one of the three inputs of DefaultKey. Exactly 48
-// characters; files and the score server were keyed with it, so it is fixed.
-constexpr const char* Tagline = "Hold on, let go, and never touch a single thorn.";
-constexpr int TaglineLength = 48;
+namespace scores {
 
 // Key of the credentials line and of the credentials inside online tokens.
 constexpr const char* GameCode = "7QM26BT1";

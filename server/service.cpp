@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/identity.h"
 #include "media/mstring.h"
 #include "scores/scramble.h"
+#include "scores/wire.h"
 
 namespace server {
 
@@ -24,9 +24,9 @@ constexpr size_t kMaxNameLen = 24;   // user names and record names
 constexpr size_t kMinCredential = 4; // the client refuses anything shorter
 constexpr size_t kMaxPassword = 128;
 constexpr int kTableSize = 30;
-const std::string kSanitised = "*\"'-+&?{}[]~#\\/:;";
+const std::string kSanitised = scores::SanitisedChars;
 
-std::string Week() { return std::to_string(engine::WeekNumber); }
+std::string Week() { return std::to_string(scores::WeekNumber); }
 
 bool IsHexToken(const std::string& s) {
   return !s.empty() && s.size() <= kMaxInput && s.size() % 2 == 0 &&
@@ -329,7 +329,7 @@ Reply Service::Upload(const Request& req) {
       return refuse(403, "unknown user or wrong password");
   }
 
-  const int week = engine::WeekNumber;
+  const int week = scores::WeekNumber;
   const int64_t table = static_cast<int64_t>(record.GameMode) + 100LL * record.Level + 1000LL * record.GameFlags;
   Store::PutResult put;
   {

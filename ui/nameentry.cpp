@@ -2,25 +2,26 @@
 #include "ui/nameentry.h"
 
 #include "engine/assets.h"
+#include "engine/backdrop.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "engine/frame.h"
 #include "media/clock.h"
 #include "media/graphics.h"
 #include "media/input.h"
+#include "media/keys.h"
 #include "media/random.h"
+#include "scores/dates.h"
 #include "scores/scores.h"
-#include "ui/backdrop.h"
-#include "ui/draw.h"
 
 namespace ui {
 
 namespace {
 
-constexpr int kBackspace = 8, kEnter = 13, kEscape = 27;
 constexpr int kCursorPeriodMs = 600;  // "_" for the first half, blank for the second
 
 bool ConfirmInputHeld() {
-  return media::KeyIsDown(kEscape) || media::MouseIsDown(1) || media::KeyIsDown(kEnter);
+  return media::KeyIsDown(media::key::Escape) || media::MouseIsDown(1) || media::KeyIsDown(media::key::Enter);
 }
 
 // Waits, without drawing, until nothing that confirms is held, so that an
@@ -37,7 +38,7 @@ media::Str EditText(const media::Str& text) {
   // Text is one byte per character: codes above 255 cannot be stored and
   // would make the whole score record unreadable, so they are not taken.
   if (c >= 32 && c <= 255) result += static_cast<char>(c);
-  if (media::KeyHitCount(kBackspace) > 0 && !result.empty()) result.pop_back();
+  if (media::KeyHitCount(media::key::Backspace) > 0 && !result.empty()) result.pop_back();
   return result;
 }
 
@@ -47,25 +48,41 @@ void EnterName() {
   const int vw = engine::Display.VirtualWidth, vh = engine::Display.VirtualHeight;
   for (;;) {
     media::Cls();
-    DrawBackdrop();
+    engine::DrawBackdrop();
     scores::PlayerName = EditText(scores::PlayerName);
 
-    SetDrawColour(0, 255, 0);
+    engine::SetDrawColour(0, 255, 0);
     engine::UseCommonFont(6);
-    DrawTextAligned(vw / 2, vh / 2 - 100, "Enter Your Name", 1, 1);
+    engine::DrawTextAligned(vw / 2, vh / 2 - 100, "Enter Your Name", 1, 1);
     engine::UseCommonFont(5);
     const char* cursor = media::Millisecs() % kCursorPeriodMs < kCursorPeriodMs / 2 ? "_" : " ";
     // Centred on the name alone, so the cursor does not shift it.
     const int x = vw / 2 - media::TextWidth(scores::PlayerName) / 2;
-    DrawTextAligned(x, vh / 2, scores::PlayerName + cursor, 0, 1);
+    engine::DrawTextAligned(x, vh / 2, scores::PlayerName + cursor, 0, 1);
 
     const bool confirmed =
-        media::KeyHitCount(kEnter) > 0 || media::MouseIsDown(1) || media::KeyIsDown(kEscape);
+        media::KeyHitCount(media::key::Enter) > 0 || media::MouseIsDown(1) || media::KeyIsDown(media::key::Escape);
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
     if (confirmed) break;
   }
   media::SeedRandom(media::Millisecs());
   WaitForRelease();
+}
+
+void FileGame(const game::GameResult& result) {
+  EnterName();
+  auto record = std::make_shared<scores::Scores>();
+  record->Score = result.totals.GameScore;
+  record->Timestamp = scores::MakeTimestamp("");
+  record->Badges = result.totals.GameBadges;
+  record->Name = scores::PlayerName;
+  for (size_t i = 1; i <= 30; ++i) record->Best[i] = result.totals.Best[i];
+  record->Level = result.choice.Level;
+  record->GameMode = result.choice.GameMode;
+  record->GameFlags = result.choice.GameFlags;
+  record->Quit = result.quit ? 1 : 0;
+  scores::LatestScore = record;
+  scores::AddScore(record);
 }
 
 }  // namespace ui

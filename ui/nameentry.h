@@ -1,6 +1,7 @@
 // Name entry after a game, and the one-character-a-frame text editing step
 // shared with the login form's fields.
 #pragma once
+#include "game/play.h"
 #include "media/mstring.h"
 
 namespace ui {
@@ -13,5 +14,10 @@ media::Str EditText(const media::Str& text);
 // Runs the "Enter Your Name" screen on scores::PlayerName until Enter, mouse
 // button 1 or Escape confirms it.
 void EnterName();
+
+// After a game: the name entry, then the game's record filed under that name
+// with the date and time of now (it becomes scores::LatestScore and joins the
+// score table).
+void FileGame(const game::GameResult& result);
 
 }  // namespace ui

@@ -1,19 +1,27 @@
-// Entry points of the screens outside play that the framework runs: the
-// title menu, the settings panel (run inside every frame), the pause menu,
-// screenshots and the closing sequence.
+// Entry points of the screens outside play: the title menu, and the screens
+// the frame service runs through its hooks (app/ registers them). Some are
+// not built yet; each says what it does today.
 #pragma once
 
 namespace ui {
 
-// The title menu loop; returns when the player leaves with Escape.
+// The title menu loop; returns when the player leaves with Escape. Built: the
+// left side (settings hints, game modes, start prompt, logo). Not built yet:
+// the right-hand panel with its score, online and about tabs.
 void TitleMenu();
-// Runs the settings panel for one frame (called by EndFrame).
+
+// One frame of the settings panel. Not built yet: does nothing.
 void SettingsScreen();
-// The pause menu loop: 1 continue, 99 quit the game.
+
+// The pause menu: 1 continue, 99 quit the game. Not built yet: waits until
+// Escape is released and continues.
 int PauseMenu();
-// Saves the back buffer as a PNG screenshot.
+
+// Saves the back buffer as a picture. Not built yet: does nothing.
 void TakeScreenshot();
-// Saves settings and scores, shows the farewell and ends the process.
+
+// Saves the settings, logs the close and ends the process. Not built yet:
+// the farewell screen and the score file save.
 [[noreturn]] void CloseProgram();
 
 }  // namespace ui

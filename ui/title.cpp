@@ -5,7 +5,10 @@
 
 #include "audio/sfx.h"
 #include "engine/assets.h"
+#include "engine/backdrop.h"
+#include "engine/controls.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "game/objects.h"
@@ -13,10 +16,9 @@
 #include "media/clock.h"
 #include "media/graphics.h"
 #include "media/input.h"
+#include "media/keys.h"
 #include "scores/online.h"
-#include "ui/backdrop.h"
-#include "ui/controls.h"
-#include "ui/draw.h"
+#include "ui/nameentry.h"
 #include "ui/screens.h"
 
 namespace ui {
@@ -27,8 +29,6 @@ void ResetTitleMenu() { Title = TitleMenuState{}; }
 
 namespace {
 
-constexpr int kEnter = 13, kEscape = 27;
-constexpr int kKey1 = 49, kKey2 = 50, kKey3 = 51, kF1 = 112, kF2 = 113, kF3 = 114;
 constexpr int kSlideFrames = 32;
 constexpr int kModeCount = 3;
 const char* const kModeNames[kModeCount] = {"Path A", "Path B", "Random"};
@@ -48,23 +48,23 @@ bool StartAllowed() {
 
 // Any of the action buttons, up or down of any player, or Enter.
 bool StartInputHeld() {
-  static constexpr int kStartControls[] = {kControlAction1, kControlAction2, kControlAction3,
-                                           kControlAction4, kControlUp,      kControlDown};
-  for (int p = 1; p <= kMaxPlayers; ++p)
+  static constexpr int kStartControls[] = {engine::kControlAction1, engine::kControlAction2, engine::kControlAction3,
+                                           engine::kControlAction4, engine::kControlUp,      engine::kControlDown};
+  for (int p = 1; p <= engine::kMaxPlayers; ++p)
     for (int c : kStartControls)
-      if (ControlDown(c, p)) return true;
-  return media::KeyIsDown(kEnter) != 0;
+      if (engine::ControlDown(c, p)) return true;
+  return media::KeyIsDown(media::key::Enter) != 0;
 }
 
 // Plays one game and comes back with the latches set, so that inputs still
 // held from the game do not act on the menu, and the menu slides in again.
 void StartGame(bool movePointer) {
-  audio::PlaySfx(98, 1.5, 1, 0);
+  audio::PlaySfx(audio::kSfxMenuMove, 1.5, 1, 0);
   engine::Frame.PauseState = 1;
   if (movePointer) media::MoveMouse(static_cast<float>(VW()), static_cast<float>(VH()));
   engine::Frame.PlayStartMillis = media::Millisecs();
   Title.gamesStarted += 1;
-  game::PlayGame();
+  FileGame(game::PlayGame());
   engine::Frame.PauseState = 0;
   // The score screens' scroll position and highlighted row reset here once
   // they exist.
@@ -78,43 +78,43 @@ void StartGame(bool movePointer) {
 // The tabs (hiscores, online, about), the score tables and the login form
 // come with the score screens; until then the backdrop keeps the hiscore tint.
 void DrawPanel(int /*panelX*/, int /*panelWidth*/) {
-  BackdropTarget = {0.0f, 0.2f, 1.0f};
+  engine::BackdropTarget = {0.0f, 0.2f, 1.0f};
 }
 
 // ---- Left-hand side ----------------------------------------------------------------
 void DrawSettingsHints() {
-  ResetDrawState();
-  SetDrawColour(255, 255, 255);
+  engine::ResetDrawState();
+  engine::SetDrawColour(255, 255, 255);
   engine::UseFont(2, NarrowDisplay() ? 4 : 3);
   // On the smallest display the hint blinks, as settings matter most there.
   if (engine::Settings[engine::Width] == 800 && media::Millisecs() % 800 < 400)
-    SetDrawColour(255, 255, 0);
-  DrawTextAligned(4, 4, "Hit [Tab] for settings", 0, 0);
-  SetDrawColour(180, 255, 180);
+    engine::SetDrawColour(255, 255, 0);
+  engine::DrawTextAligned(4, 4, "Hit [Tab] for settings", 0, 0);
+  engine::SetDrawColour(180, 255, 180);
   engine::UseFont(2, NarrowDisplay() ? 3 : 2);
-  DrawTextAligned(4, 35, "Redefine Controls", 0, 0);
-  DrawTextAligned(4, 55, "Audio Options", 0, 0);
-  DrawTextAligned(4, 75, "and Hi-Def gaming!", 0, 0);
+  engine::DrawTextAligned(4, 35, "Redefine Controls", 0, 0);
+  engine::DrawTextAligned(4, 55, "Audio Options", 0, 0);
+  engine::DrawTextAligned(4, 75, "and Hi-Def gaming!", 0, 0);
 }
 
 void StartPrompt(int w) {
   const int cx = (VW() - w) / 2;
   const int y = VH() / 2 - 25 * Title.slide + 800;
-  if (Controls.ControlMode == 0) {
-    SetDrawColour(255, 255, 255);
+  if (engine::Controls.ControlMode == 0) {
+    engine::SetDrawColour(255, 255, 255);
     engine::UseCommonFont(7);
-    DrawTextAligned(cx, y, "Press Start (" + BoundKeyName(engine::KeyBindings[kControlAction1]) + ") To Begin",
+    engine::DrawTextAligned(cx, y, "Press Start (" + engine::BoundKeyName(engine::KeyBindings[engine::kControlAction1]) + ") To Begin",
                     1, 1);
     if (StartAllowed()) StartGame(true);
     Title.startInput = StartInputHeld();
   } else {
-    SetDrawColour(255, 150, 150);
-    if (MouseInRect(cx - 200, y - 40, 400, 80)) {
-      SetDrawColour(255, 255, 255);
+    engine::SetDrawColour(255, 150, 150);
+    if (engine::MouseInRect(cx - 200, y - 40, 400, 80)) {
+      engine::SetDrawColour(255, 255, 255);
       if (StartAllowed()) StartGame(false);
     }
     engine::UseCommonFont(7);
-    DrawTextAligned(cx, y, "Click Here to Start", 1, 1);
+    engine::DrawTextAligned(cx, y, "Click Here to Start", 1, 1);
     Title.startInput = media::MouseIsDown(1) != 0;
   }
   if (!Title.startInput) Title.startLatch = false;
@@ -126,11 +126,11 @@ void GameModeChoices(int w) {
   const int x = (VW() - w) / 2 - 100;
   for (int mode = 0; mode < kModeCount; ++mode) {
     const int y = VH() / 2 - d + 200 + 50 * mode;
-    SetDrawColour(255, 255, 255, mode == game::Choice.GameMode ? 1.0f : 0.5f);
-    DrawTextAligned(x, y, kModeNames[mode], 0, 0);
-    if (media::MouseIsDown(1) && MouseInRect(x, y, 200, 40) && !Title.clickLatch) {
+    engine::SetDrawColour(255, 255, 255, mode == game::Choice.GameMode ? 1.0f : 0.5f);
+    engine::DrawTextAligned(x, y, kModeNames[mode], 0, 0);
+    if (media::MouseIsDown(1) && engine::MouseInRect(x, y, 200, 40) && !Title.clickLatch) {
       game::Choice.GameMode = mode;
-      audio::PlaySfx(98, 1, 1, 0);
+      audio::PlaySfx(audio::kSfxMenuMove, 1, 1, 0);
       Title.clickLatch = true;
     }
   }
@@ -140,27 +140,27 @@ void GameModeChoices(int w) {
 // One step per press: the start latch holds until the direction is released.
 void UpDown() {
   if (Title.startLatch || Title.focus != 0) return;
-  if (ControlDown(kControlUp, 1) || ControlDown(kControlUp, 2)) {
+  if (engine::ControlDown(engine::kControlUp, 1) || engine::ControlDown(engine::kControlUp, 2)) {
     game::Choice.GameMode = game::Choice.GameMode - 1 < 0 ? kModeCount - 1 : game::Choice.GameMode - 1;
-    audio::PlaySfx(98, 0.95, 1, 0);
+    audio::PlaySfx(audio::kSfxMenuMove, 0.95, 1, 0);
     Title.startLatch = true;
   }
-  if (ControlDown(kControlDown, 1) || ControlDown(kControlDown, 2)) {
+  if (engine::ControlDown(engine::kControlDown, 1) || engine::ControlDown(engine::kControlDown, 2)) {
     game::Choice.GameMode = game::Choice.GameMode + 1 >= kModeCount ? 0 : game::Choice.GameMode + 1;
-    audio::PlaySfx(98, 1.05, 1, 0);
+    audio::PlaySfx(audio::kSfxMenuMove, 1.05, 1, 0);
     Title.startLatch = true;
   }
 }
 
 bool ClickInputHeld() {
-  for (int k : {kKey1, kKey2, kKey3, kF1, kF2, kF3})
+  for (int k : {media::key::Digit1, media::key::Digit2, media::key::Digit3, media::key::F1, media::key::F2, media::key::F3})
     if (media::KeyIsDown(k)) return true;
   return media::MouseIsDown(1) != 0;
 }
 
 void DrawLogo(int w) {
   engine::UseCommonFont(5);
-  SetDrawColour(255, 255, 255);
+  engine::SetDrawColour(255, 255, 255);
   const auto& logo = engine::Loaded.GameLogo;
   if (!logo) return;
   const int d = 800 - 25 * Title.slide;
@@ -173,9 +173,9 @@ void DrawLogo(int w) {
 void TitleMenu() {
   ResetTitleMenu();
   for (;;) {
-    BeginDrawFrame(1);
-    ResetDrawState();
-    DrawBackdrop();
+    engine::BeginDrawFrame(1);
+    engine::ResetDrawState();
+    engine::DrawBackdrop();
     scores::SanitiseCredentials();
 
     const int w = PanelWidth();
@@ -192,7 +192,7 @@ void TitleMenu() {
 
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
 
-    const bool escape = media::KeyIsDown(kEscape) != 0;
+    const bool escape = media::KeyIsDown(media::key::Escape) != 0;
     Title.escapeLatch = Title.escapeLatch && escape;
     if (!Title.escapeLatch && escape) return;
   }

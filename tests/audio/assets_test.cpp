@@ -7,7 +7,6 @@
 #include "audio/fixtures.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
-#include "engine/settings.h"
 #include "media/files.h"
 #include "support/harness.h"
 
@@ -120,8 +119,7 @@ class ThemeSong : public harness::HeadlessTest {
     media::ChangeDir(kFiles + "/269/");
     ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
     media::capture::Reset();  // a fresh capture mixer
-    audio::ResetSfx();
-    engine::ResetSettings();
+    audio::ResetAudio();
   }
   void TearDown() override {
     audio::StopSong();
@@ -150,8 +148,7 @@ TEST_F(ThemeSong, EverySectionHasPatternsAndEverySampleLoads) {
 
 TEST_F(ThemeSong, PlaysEveryTrackWithoutClipping) {
   audio::LoadMusicSamples();
-  engine::Settings[engine::Master] = 100;
-  engine::Settings[engine::Music] = 100;
+  audio::SetLevels(100, 50, 100);
   media::capture::ClearReleases();
   audio::StartSong("theme", 1234, 250);
   // Five minutes: enough arrangements for every track to have its turn.

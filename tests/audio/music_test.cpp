@@ -6,7 +6,6 @@
 #include "audio/fixtures.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
-#include "engine/settings.h"
 #include "media/files.h"
 #include "media/random.h"
 #include "support/harness.h"
@@ -47,8 +46,7 @@ class Music : public harness::HeadlessTest {
     dir_ = std::make_unique<harness::ScratchDir>(audiotest::ScratchName("music_player"));
     ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
     media::capture::Reset();  // a fresh capture mixer
-    audio::ResetSfx();
-    engine::ResetSettings();
+    audio::ResetAudio();
     media::MakeDir("music");
     std::vector<float> hit(2205, 0.2f);
     for (int k = 1; k <= 8; ++k) {
@@ -123,8 +121,7 @@ TEST_F(Music, Tempo250PlaysAStepEvery125MsAfter250Ms) {
 }
 
 TEST_F(Music, NotesCarryTheTrackSettings) {
-  engine::Settings[engine::Master] = 80;
-  engine::Settings[engine::Music] = 50;
+  audio::SetLevels(80, 50, 50);
   const auto notes = Run(11, 40, 0, 3000);
   ASSERT_FALSE(notes.empty());
   for (auto& n : notes) {

@@ -3,13 +3,12 @@
 #include <limits>
 
 #include "audio/fixtures.h"
+#include "audio/music.h"
 #include "audio/sfx.h"
-#include "engine/settings.h"
 #include "support/harness.h"
 
 namespace {
 
-using engine::Settings;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class Sfx : public harness::HeadlessTest {
@@ -18,8 +17,7 @@ class Sfx : public harness::HeadlessTest {
     HeadlessTest::SetUp();
     ASSERT_EQ(media::SetAudioDriver("FreeMixer"), 1);
     media::capture::Reset();  // a fresh capture mixer
-    audio::ResetSfx();
-    engine::ResetSettings();
+    audio::ResetAudio();
     media::capture::ClearReleases();
     audio::SfxTable[7] = audiotest::Tone(10.0, 440, 0.5, 44100, false, "007.wav");
   }
@@ -101,8 +99,7 @@ TEST_F(Sfx, LoudnessIsMasterTimesSoundTimesVolume) {
   const double full = 0.5 / std::sqrt(2.0);
   for (const Level& c : cases) {
     SCOPED_TRACE(testing::Message() << c.master << " " << c.sound << " " << c.volume);
-    Settings[engine::Master] = c.master;
-    Settings[engine::Sound] = c.sound;
+    audio::SetLevels(c.master, c.sound, 50);
     media::capture::ClearReleases();
     audio::PlaySfx(7, 1.0, c.volume, 0.0);
     const auto out = media::capture::Mix(4410);
@@ -126,8 +123,7 @@ struct ClampCase {
 };
 
 TEST_F(Sfx, ArgumentsAreClampedAndNotANumberBecomesTheLowerBound) {
-  Settings[engine::Master] = 100;
-  Settings[engine::Sound] = 100;
+  audio::SetLevels(100, 100, 50);
   const ClampCase cases[] = {{8.0, 2.0, -3.0, 4, 1, -1},    {kNaN, kNaN, kNaN, 0.25f, 0, -1},
                              {0.1, -1.0, 5.0, 0.25f, 0, 1}, {1.5, 0.5, 0.25, 1.5f, 0.5f, 0.25f},
                              {-kNaN, 1.0, -kNaN, 0.25f, 1, -1},
@@ -146,8 +142,7 @@ TEST_F(Sfx, ArgumentsAreClampedAndNotANumberBecomesTheLowerBound) {
 TEST_F(Sfx, EffectIsHeardWithItsSettingsFromItsFirstFrame) {
   // Cue, settings, then release: the first captured frames already carry the
   // pan and rate, nothing of the defaults leaks out before them.
-  Settings[engine::Master] = 100;
-  Settings[engine::Sound] = 100;
+  audio::SetLevels(100, 100, 50);
   audio::PlaySfx(7, 2.0, 1.0, -1.0);
   const auto out = media::capture::Mix(2205);
   EXPECT_EQ(audiotest::Rms(out, 1), 0.0);

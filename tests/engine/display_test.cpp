@@ -6,6 +6,7 @@
 #include "audio/sfx.h"
 #include "engine/assets.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
@@ -14,7 +15,6 @@
 #include "media/files.h"
 #include "media/graphics.h"
 #include "media/headless.h"
-#include "ui/draw.h"
 
 namespace {
 
@@ -258,9 +258,9 @@ TEST_F(DisplayTest, ReapplyingSwitchesDriverAndReloadsEverything) {
   EXPECT_GT(media::headless::FlipCount(), flips);
 
   // The new opening draws the reloaded sheet.
-  ui::BeginDrawFrame(1);
-  ui::ResetDrawState();
-  ui::SetDrawScale(8);
+  engine::BeginDrawFrame(1);
+  engine::ResetDrawState();
+  engine::SetDrawScale(8);
   media::DrawImageFrame(now.Icons, 640, 480, 0);
   const media::TPixmap screen = media::headless::Screen();
   EXPECT_NE(screen.Pixel(400, 300) & 0xFFFFFF, 0u);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "audio/sfx.h"
+#include "app/program.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/frame.h"
@@ -104,17 +104,9 @@ bool CopyGeneratedAssets(const std::string& root) {
 }
 
 void ResetEngineState() {
-  engine::CloseLog();
-  media::CloseGraphics();
-  engine::ResetSettings();
-  engine::ResetFrameService();
-  engine::Display = engine::DisplayState{};
-  engine::Loaded = engine::Assets{};
-  audio::ResetSfx();
+  app::ResetAll();
   media::capture::ClearReleases();
   engine::AudioDriverList = media::AudioDriverNames();
-  media::SetGraphicsDriver(0);
-  media::SetImageFont(nullptr);
   media::SeedRandom(4660);
 }
 

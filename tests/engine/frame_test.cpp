@@ -2,14 +2,16 @@
 // frame parity, the mouse latch, the settings toggle and the close request.
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "media/clock.h"
 #include "media/files.h"
 #include "media/input.h"
+#include "media/keys.h"
 #include "support/harness.h"
-#include "ui/draw.h"
 
 using engine::EndFrame;
 using engine::Frame;
@@ -21,14 +23,12 @@ class FrameService : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
+    app::ResetAll();
     // Tab saves the settings beside the game folder: keep that in a scratch tree.
     scratch_ = std::make_unique<harness::ScratchDir>("frame_service");
     media::MakeDir("269");
     media::ChangeDir("269/");
     harness::OpenDisplay(800, 600, 1280, 960);
-    engine::Display = engine::DisplayState{};
-    engine::ResetFrameService();
-    engine::ResetSettings();
     Frame.ShowDebug = 0;
     Frame.LastFrameMillis = media::Millisecs();
   }
@@ -38,8 +38,8 @@ class FrameService : public harness::HeadlessTest {
 
   // A white screen, then the frame's end.
   int WhiteFrame() {
-    ui::BeginDrawFrame(1);
-    ui::ResetDrawState();
+    engine::BeginDrawFrame(1);
+    engine::ResetDrawState();
     media::DrawRect(0, 0, 1280, 960);
     return EndFrame(60, 1, 0);
   }
@@ -105,35 +105,35 @@ TEST_F(FrameService, NewerCommentsStackAboveOlderOnes) {
 TEST_F(FrameService, ScreenshotKeyWaitsForAShownFrameInSlowSystemMode) {
   engine::Settings[engine::ESS] = 1;
   Frame.FrameParity = 1;
-  hl::TapKey(122);
+  hl::TapKey(media::key::F11);
   EndFrame(60, 1, 0);  // parity 1: F11 stays counted
   EXPECT_EQ(Frame.FrameParity, 0);
-  EXPECT_EQ(media::KeyHitCount(122), 1);
-  hl::TapKey(122);
+  EXPECT_EQ(media::KeyHitCount(media::key::F11), 1);
+  hl::TapKey(media::key::F11);
   EndFrame(60, 1, 0);  // parity 0: taken
-  EXPECT_EQ(media::KeyHitCount(122), 0);
+  EXPECT_EQ(media::KeyHitCount(media::key::F11), 0);
 }
 
 TEST_F(FrameService, EscapePausesOnlyWhileAGameRuns) {
-  hl::PressKey(27);
+  hl::PressKey(media::key::Escape);
   Frame.PauseState = 0;
   EXPECT_EQ(EndFrame(60, 1, 0), 0);
   // In a game: the pause menu runs until Escape is let go, and its time is
   // added to the game's start so play time leaves it out.
   Frame.PauseState = 1;
   Frame.PlayStartMillis = 1000;
-  hl::At(media::Millisecs() + 100, [] { hl::ReleaseKey(27); });
+  hl::At(media::Millisecs() + 100, [] { hl::ReleaseKey(media::key::Escape); });
   EXPECT_EQ(EndFrame(60, 1, 0), 1);
   EXPECT_EQ(Frame.PauseState, 1);
   EXPECT_GE(Frame.PlayStartMillis, 1100);
 }
 
 TEST_F(FrameService, TabTogglesTheSettingsPanelAndF12TheOverlay) {
-  hl::TapKey(9);
+  hl::TapKey(media::key::Tab);
   EndFrame(60, 1, 0);
   EXPECT_EQ(Frame.SettingsOpen, 1);
-  hl::TapKey(9);
-  hl::TapKey(123);
+  hl::TapKey(media::key::Tab);
+  hl::TapKey(media::key::F12);
   EndFrame(60, 1, 0);
   EXPECT_EQ(Frame.SettingsOpen, 0);
   EXPECT_EQ(Frame.ShowDebug, 1);
@@ -153,13 +153,51 @@ TEST_F(FrameService, LatchesTheMouseOncePerFrame) {
 }
 
 TEST_F(FrameService, AltF4AndTheWindowCloseButtonEndTheProgram) {
-  hl::PressKey(164);
-  hl::PressKey(115);
+  hl::PressKey(media::key::LeftAlt);
+  hl::PressKey(media::key::F4);
   EXPECT_TRUE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
   hl::ResetScript();
   hl::RequestClose();
   EXPECT_TRUE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
   EXPECT_FALSE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
+}
+
+// The frame service knows the screens only as hooks: each runs where its
+// step says, the pause menu's answer comes back from EndFrame, and without
+// hooks the frame still ends (pause continues, a close ends the program).
+struct HookCalls {
+  int pause = 0, settings = 0, screenshot = 0, close = 0;
+};
+HookCalls g_calls;
+
+TEST_F(FrameService, RunsTheScreensThroughTheProgramsHooks) {
+  g_calls = {};
+  engine::FrameHooks hooks;
+  hooks.pauseMenu = [] { return ++g_calls.pause, 99; };
+  hooks.settingsScreen = [] { ++g_calls.settings; };
+  hooks.takeScreenshot = [] { ++g_calls.screenshot; };
+  hooks.closeProgram = [] { ++g_calls.close; };
+  engine::SetFrameHooks(hooks);
+  Frame.PauseState = 1;
+  hl::TapKey(media::key::F11);
+  hl::PressKey(media::key::Escape);
+  EXPECT_EQ(EndFrame(60, 1, 0), 99);
+  EXPECT_EQ(g_calls.pause, 1);
+  EXPECT_EQ(g_calls.screenshot, 1);
+  EXPECT_EQ(g_calls.settings, 1);
+  hl::ReleaseKey(media::key::Escape);
+  hl::RequestClose();
+  // A close hook that comes back still ends the program.
+  EXPECT_TRUE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
+  EXPECT_EQ(g_calls.close, 1);
+  EXPECT_EQ(g_calls.settings, 2);
+
+  engine::SetFrameHooks({});
+  hl::ResetScript();
+  hl::PressKey(media::key::Escape);
+  EXPECT_EQ(EndFrame(60, 1, 0), 1);
+  hl::RequestClose();
+  EXPECT_TRUE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "media/clock.h"
 #include "media/files.h"
 #include "media/headless.h"
+#include "media/keys.h"
 #include "ui/screens.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST_F(MainFlow, RunsFromStartUpToTheEndOfTheProcess) {
     engine::StartUp();
     flips_at_end_of_startup = hl::FlipCount();
     EXPECT_GE(media::Millisecs(), 2500);
-    harness::HoldKey(27, media::Millisecs() + 200);
+    harness::HoldKey(media::key::Escape, media::Millisecs() + 200);
     ui::TitleMenu();  // the rest of RunProgram
     ui::CloseProgram();
   });
@@ -44,7 +45,7 @@ TEST_F(MainFlow, WithoutAFilesFolderItRunsWhereItStarted) {
   harness::ScratchDir empty("mainflow_nofiles");
   EXPECT_TRUE(harness::RunUntilEnd([] {
     engine::StartUp();
-    harness::HoldKey(27, media::Millisecs() + 200);
+    harness::HoldKey(media::key::Escape, media::Millisecs() + 200);
     ui::TitleMenu();
     ui::CloseProgram();
   }));

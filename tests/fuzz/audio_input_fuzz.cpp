@@ -11,7 +11,6 @@
 
 #include "audio/music.h"
 #include "audio/sfx.h"
-#include "engine/settings.h"
 #include "media/audio.h"
 #include "media/files.h"
 #include "media/headless.h"
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   for (const char* f : {"music/bass1.wav", "music/lead1.wav", "music/accompany1.wav"})
     media::WriteWav(f, hit, 1, 44100);
-  engine::ResetSettings();
+  audio::ResetAudio();
   audio::LoadMusicSamples();
   return 0;
 }

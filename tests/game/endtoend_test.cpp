@@ -3,9 +3,11 @@
 // to the menu with its latches set. Also the game under bad input.
 #include <string>
 
+#include "engine/controls.h"
 #include "game_fixture.h"
 #include "media/input.h"
-#include "ui/controls.h"
+#include "media/keys.h"
+#include "ui/nameentry.h"
 #include "ui/screens.h"
 #include "ui/title.h"
 
@@ -24,7 +26,7 @@ class EndToEndTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     media::input_events::ResetAll();
-    ui::CalibrateJoysticks();
+    engine::CalibrateJoysticks();
     engine::Display = engine::DisplayState{};
     engine::Display.VirtualWidth = 1280;
     engine::Display.VirtualHeight = 960;
@@ -33,7 +35,7 @@ class EndToEndTest : public GameTest {
   }
   void TearDown() override {
     media::input_events::ResetAll();
-    ui::CalibrateJoysticks();
+    engine::CalibrateJoysticks();
     GameTest::TearDown();
   }
   // Once the game is over and the name entry runs, calls action once.
@@ -75,21 +77,21 @@ struct ScriptedPlayer {
     else hl::ReleaseKey(kRight);
     // Fire is a press: down for one frame, then up.
     fireDown = !fireDown && s.Shots > 0 && s.Passed < passes;
-    if (fireDown) hl::PressKey(90);
-    else hl::ReleaseKey(90);
+    if (fireDown) hl::PressKey(media::key::Z);
+    else hl::ReleaseKey(media::key::Z);
   }
 };
 
 // Name entry: six Backspaces (one a frame), a name, Enter.
 void TypeNameAt(int now, const std::string& name) {
-  for (int i = 0; i < 6; ++i) hl::At(now + 20 * (i + 1), [] { hl::TapKey(8); });
+  for (int i = 0; i < 6; ++i) hl::At(now + 20 * (i + 1), [] { hl::TapKey(media::key::Backspace); });
   hl::At(now + 300, [name] { hl::TypeText(name); });
-  hl::At(now + 300 + 20 * (static_cast<int>(name.size()) + 2), [] { hl::TapKey(kEnter); });
+  hl::At(now + 300 + 20 * (static_cast<int>(name.size()) + 2), [] { hl::TapKey(media::key::Enter); });
 }
 
 TEST_F(EndToEndTest, PathAFromTheTitleMenuThroughNameEntryToTheScoreList) {
-  hl::At(500, [] { hl::PressKey(90); });  // start
-  hl::At(600, [] { hl::ReleaseKey(90); });
+  hl::At(500, [] { hl::PressKey(media::key::Z); });  // start
+  hl::At(600, [] { hl::ReleaseKey(media::key::Z); });
   bool sawPlay = false;
   ScriptedPlayer player{12};
   hl::OnFlip([&](int) {
@@ -103,11 +105,11 @@ TEST_F(EndToEndTest, PathAFromTheTitleMenuThroughNameEntryToTheScoreList) {
   });
   WhenNameEntryRuns([] {
     hl::ReleaseKey(kRight);
-    hl::ReleaseKey(90);
+    hl::ReleaseKey(media::key::Z);
     const int now = media::Millisecs();
     TypeNameAt(now, "Tess");
-    hl::At(now + 1000, [] { hl::PressKey(27); });
-    hl::At(now + 1100, [] { hl::ReleaseKey(27); });
+    hl::At(now + 1000, [] { hl::PressKey(media::key::Escape); });
+    hl::At(now + 1100, [] { hl::ReleaseKey(media::key::Escape); });
   });
   ui::TitleMenu();
 
@@ -134,28 +136,28 @@ TEST_F(EndToEndTest, InputsHeldFromTheGameDoNotActOnTheMenu) {
   // Start is a joystick button (name entry flushes keys, not joysticks), held
   // from the start of the game until well after it.
   hl::AttachJoystick(0, "Pad", 4);
-  ui::CalibrateJoysticks();
+  engine::CalibrateJoysticks();
   engine::KeyBindings[10] = 330;
   hl::At(500, [] { hl::SetJoyButton(0, 0, true); });
   hl::At(600, [] { hl::PressKey(kRight); });
   hl::OnFlip([](int) {
     if (ui::Title.gamesStarted > 1) throw harness::ProgramEnded{};  // the held start acted
-    if (game::G.state.Crashed != 0 && engine::Frame.PauseState == 0) hl::TapKey(kEnter);
+    if (game::G.state.Crashed != 0 && engine::Frame.PauseState == 0) hl::TapKey(media::key::Enter);
     return true;
   });
   // Escape goes down in the very frame the game comes back to the menu.
   bool menuStillRunning = false;
   hl::OnFlip([&](int) {
     if (!scores::LatestScore) return true;
-    hl::PressKey(27);
+    hl::PressKey(media::key::Escape);
     const int now = media::Millisecs();
     hl::At(now + 1000, [&] {
       menuStillRunning = ui::Title.gamesStarted == 1 && engine::Frame.PauseState == 0;
       hl::SetJoyButton(0, 0, false);
-      hl::ReleaseKey(27);
+      hl::ReleaseKey(media::key::Escape);
       hl::ReleaseKey(kRight);
     });
-    hl::At(now + 1200, [] { hl::PressKey(27); });
+    hl::At(now + 1200, [] { hl::PressKey(media::key::Escape); });
     return false;
   });
   EXPECT_FALSE(harness::RunUntilEnd([] { ui::TitleMenu(); }));
@@ -168,7 +170,7 @@ TEST_F(EndToEndTest, BadInputStillFilesAReadableRecord) {
   // Fire is unbound, the joystick that runs the course is pulled out mid-game,
   // the clock jumps, and the name is 500 characters long.
   hl::AttachJoystick(0, "Pad", 4);
-  ui::CalibrateJoysticks();
+  engine::CalibrateJoysticks();
   engine::KeyBindings[10] = 0;
   engine::KeyBindings[5] = 330;  // joystick 1, button 0
   game::G.state = game::GameState{};
@@ -189,12 +191,12 @@ TEST_F(EndToEndTest, BadInputStillFilesAReadableRecord) {
   ASSERT_FALSE(game::PlayFrame());
 
   const std::string longName(500, 'n');
-  for (int i = 0; i < 6; ++i) hl::At(media::Millisecs() + 1520 + 20 * i, [] { hl::TapKey(8); });
+  for (int i = 0; i < 6; ++i) hl::At(media::Millisecs() + 1520 + 20 * i, [] { hl::TapKey(media::key::Backspace); });
   // The platform queue holds 256 characters: type in two halves.
   hl::At(media::Millisecs() + 1700, [&] { hl::TypeText(longName.substr(0, 250)); });
   hl::At(media::Millisecs() + 1700 + 250 * 17, [&] { hl::TypeText(longName.substr(250)); });
-  hl::At(media::Millisecs() + 1700 + 520 * 17, [] { hl::TapKey(kEnter); });
-  game::FinishGame();
+  hl::At(media::Millisecs() + 1700 + 520 * 17, [] { hl::TapKey(media::key::Enter); });
+  ui::FileGame(game::FinishGame());
   ASSERT_TRUE(scores::LatestScore);
   EXPECT_EQ(scores::LatestScore->Name, longName);
   EXPECT_EQ(scores::LatestScore->Score, game::G.totals.GameScore);

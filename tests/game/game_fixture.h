@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/program.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/frame.h"
@@ -13,9 +14,9 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "game/sound.h"
-#include "game/view.h"
 #include "media/headless.h"
 #include "media/image.h"
+#include "media/keys.h"
 #include "scores/scores.h"
 #include "support/harness.h"
 
@@ -112,18 +113,11 @@ class GameTest : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     harness::HeadlessTest::SetUp();
-    engine::ResetFrameService();
+    app::ResetAll();
     engine::Frame.ShowDebug = 0;
     engine::Frame.DrawLimit[3] = 50000;  // sparks (the engine test sets this at start-up)
-    engine::ResetSettings();
     engine::Display.VirtualWidth = 1280;
     engine::Display.VirtualHeight = 960;
-    game::ResetWorld();
-    game::Choice = game::Selection{};
-    game::ViewOffsetX = 0;
-    scores::ScoreList.Clear();
-    scores::LatestScore = nullptr;
-    scores::PlayerName = "Player";
     UnloadImages();
     Sounds().clear();
     game::OnGameSound = &RecordSound;
@@ -147,6 +141,6 @@ class GameTest : public harness::HeadlessTest {
   }
 };
 
-constexpr int kRight = 39, kFire = 90, kEnter = 13;
+constexpr int kRight = media::key::Right, kFire = media::key::Z;
 
 }  // namespace gametest

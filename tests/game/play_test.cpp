@@ -3,6 +3,8 @@
 #include <string>
 
 #include "game_fixture.h"
+#include "media/keys.h"
+#include "ui/nameentry.h"
 
 namespace {
 
@@ -219,7 +221,7 @@ TEST_F(PlayTest, DigitOnePostsTheTestComment) {
   game::StartGame();
   ASSERT_TRUE(Frames(2));
   EXPECT_EQ(engine::Frame.CommentList.Count(), 0);
-  media::headless::TapKey(49);
+  media::headless::TapKey(media::key::Digit1);
   ASSERT_TRUE(Frames(1));
   ASSERT_EQ(engine::Frame.CommentList.Count(), 1);
   EXPECT_EQ(engine::Frame.CommentList.First()->txt, "This is a Test Comment");
@@ -238,11 +240,11 @@ TEST_F(PlayTest, TouchingASpikeEndsTheGameAndFilesARecordWithQuitZero) {
     if (game::G.state.Frame > 5000) game::G.state.Crashed = 99;  // never touched: stop
     if (game::G.state.Crashed == 0 || engine::Frame.PauseState != 0) return true;
     media::headless::ReleaseKey(kRight);
-    media::headless::TapKey(kEnter);
+    media::headless::TapKey(media::key::Enter);
     return true;
   });
   engine::Frame.PauseState = 1;
-  game::PlayGame();
+  ui::FileGame(game::PlayGame());
   EXPECT_EQ(G.state.Crashed, 1);
   EXPECT_EQ(FramesOfSound(5).size(), FramesOfSound(6).size());
   EXPECT_FALSE(FramesOfSound(5).empty());
@@ -269,11 +271,11 @@ TEST_F(PlayTest, NewRecordsGoFirstInTheScoreList) {
     media::headless::OnFlip([](int) {
       if (game::G.state.Crashed == 0 || engine::Frame.PauseState != 0) return true;
       media::headless::ReleaseKey(kRight);
-      media::headless::TapKey(kEnter);
+      media::headless::TapKey(media::key::Enter);
       return false;
     });
     engine::Frame.PauseState = 1;
-    game::PlayGame();
+    ui::FileGame(game::PlayGame());
   }
   ASSERT_EQ(scores::ScoreList.Count(), 2);
   EXPECT_EQ(scores::ScoreList.First(), scores::LatestScore);

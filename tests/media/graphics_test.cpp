@@ -5,11 +5,11 @@
 
 #include <cmath>
 
+#include "engine/backdrop.h"
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "media/graphics.h"
 #include "support/harness.h"
-#include "ui/backdrop.h"
-#include "ui/draw.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class Graphics : public harness::HeadlessTest {
     HeadlessTest::SetUp();
     harness::OpenDisplay(320, 120, 320, 120);
     media::SetOrigin(0, 0);
-    ui::ResetDrawState();
+    engine::ResetDrawState();
   }
 };
 
@@ -173,26 +173,26 @@ TEST_F(Graphics, TextAlignmentGolden) {
   harness::OpenDisplay(320, 120, 320, 120);
   media::Cls();
   media::SetImageFont(nullptr);  // the built-in font
-  ui::ResetDrawState();
-  ui::SetDrawColour(255, 0, 0);
+  engine::ResetDrawState();
+  engine::SetDrawColour(255, 0, 0);
   media::DrawRect(160, 0, 1, 120);  // the alignment line
-  ui::SetDrawColour(255, 255, 255);
-  ui::DrawTextAligned(160, 20, "Left edge", 0, 0);
-  ui::DrawTextAligned(160, 50, "Centred", 1, 1);
-  ui::DrawTextAligned(160, 80, "Right edge", 2, 2);
-  ui::SetDrawScale(2);
-  ui::DrawTextAligned(160, 86, "x2", 1, 0);
+  engine::SetDrawColour(255, 255, 255);
+  engine::DrawTextAligned(160, 20, "Left edge", 0, 0);
+  engine::DrawTextAligned(160, 50, "Centred", 1, 1);
+  engine::DrawTextAligned(160, 80, "Right edge", 2, 2);
+  engine::SetDrawScale(2);
+  engine::DrawTextAligned(160, 86, "x2", 1, 0);
   EXPECT_TRUE(harness::MatchesGolden(media::headless::Screen(), "text_alignment"));
 }
 
 TEST_F(Graphics, BackdropGolden) {
   harness::OpenDisplay(800, 600, 1280, 960);
   engine::Display = engine::DisplayState{};
-  ui::BackdropColour = {0.0f, 0.2f, 1.0f};
-  ui::BackdropTarget = {1.0f, 0.3f, 0.2f};
+  engine::BackdropColour = {0.0f, 0.2f, 1.0f};
+  engine::BackdropTarget = {1.0f, 0.3f, 0.2f};
   media::Cls();
-  for (int i = 0; i < 8; ++i) ui::DrawBackdrop();  // the tint drifts toward the target
-  EXPECT_NEAR(ui::BackdropColour[0], 1.0f - std::pow(15.0f / 16.0f, 8.0f), 1e-4);
+  for (int i = 0; i < 8; ++i) engine::DrawBackdrop();  // the tint drifts toward the target
+  EXPECT_NEAR(engine::BackdropColour[0], 1.0f - std::pow(15.0f / 16.0f, 8.0f), 1e-4);
   EXPECT_TRUE(harness::MatchesGolden(media::headless::Screen(), "backdrop"));
 }
 

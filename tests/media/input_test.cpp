@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/input.h"
+#include "media/keys.h"
 #include "support/harness.h"
 
 namespace hl = media::headless;
@@ -12,14 +13,14 @@ namespace {
 class Input : public harness::HeadlessTest {};
 
 TEST_F(Input, HitsCountPressesUntilRead) {
-  hl::TapKey(90);
-  hl::PressKey(90);
-  EXPECT_EQ(media::KeyIsDown(90), 1);
-  hl::PressKey(90);  // still held: not a new press
-  EXPECT_EQ(media::KeyHitCount(90), 2);
-  EXPECT_EQ(media::KeyHitCount(90), 0);
-  hl::ReleaseKey(90);
-  EXPECT_EQ(media::KeyIsDown(90), 0);
+  hl::TapKey(media::key::Z);
+  hl::PressKey(media::key::Z);
+  EXPECT_EQ(media::KeyIsDown(media::key::Z), 1);
+  hl::PressKey(media::key::Z);  // still held: not a new press
+  EXPECT_EQ(media::KeyHitCount(media::key::Z), 2);
+  EXPECT_EQ(media::KeyHitCount(media::key::Z), 0);
+  hl::ReleaseKey(media::key::Z);
+  EXPECT_EQ(media::KeyIsDown(media::key::Z), 0);
   EXPECT_EQ(media::KeyIsDown(300), 0);  // out of range reads as up
   hl::PressMouse(1);
   hl::ReleaseMouse(1);
@@ -33,12 +34,12 @@ TEST_F(Input, CharacterQueueHolds256AndFocusChangesFlushEverything) {
   while (media::NextChar() != 0) ++n;
   EXPECT_EQ(n, 256);
 
-  hl::PressKey(37);
+  hl::PressKey(media::key::Left);
   hl::PressMouse(2);
   hl::TypeText("ab");
   hl::LoseFocus();
-  EXPECT_EQ(media::KeyIsDown(37), 0);
-  EXPECT_EQ(media::KeyHitCount(37), 0);
+  EXPECT_EQ(media::KeyIsDown(media::key::Left), 0);
+  EXPECT_EQ(media::KeyHitCount(media::key::Left), 0);
   EXPECT_EQ(media::MouseHitCount(2), 0);
   EXPECT_EQ(media::NextChar(), 0);
 }

@@ -61,3 +61,15 @@ TEST(Strings, FloatToIntegerTruncatesTowardZero) {
   EXPECT_EQ(Trunc(1e20), 2147483647);  // saturates instead of undefined behaviour
   EXPECT_EQ(Trunc(0.0 / 0.0), 0);
 }
+
+TEST(Strings, FieldOf) {
+  struct Case { const char* text; int n; const char* want; };
+  const Case cases[] = {
+      {"a|b|c", 2, "b"}, {"  a|b ", 2, "b"}, {"abc", 1, "abc"}, {"abc", 2, "abc"},
+      {"abc", 3, "-+-"}, {"a|b|c", 4, "-+-"}, {"a||c", 2, ""},   {"a|b|c", 3, "c"},
+      {"a|b|c", 1, "a"}, {"", 1, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FieldOf(c.text, "|", c.n), c.want) << c.text << " " << c.n;
+  EXPECT_EQ(FieldOf(" Gfx Engine = DX7 ", "=", 1), "Gfx Engine ");
+  EXPECT_EQ(FieldOf("KEY=10=90", "=", 2), "10");
+}

@@ -2,9 +2,11 @@
 // confirmation rules.
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "engine/frame.h"
 #include "media/headless.h"
 #include "media/input.h"
+#include "media/keys.h"
 #include "scores/scores.h"
 #include "support/harness.h"
 #include "ui/nameentry.h"
@@ -18,8 +20,7 @@ class NameEntryTest : public harness::HeadlessTest {
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
-    engine::ResetFrameService();
-    scores::PlayerName = "Player";
+    app::ResetAll();
   }
 };
 
@@ -42,7 +43,7 @@ TEST_F(NameEntryTest, CharactersAboveCode255AreNotTaken) {
 TEST_F(NameEntryTest, BackspaceRemovesOneCharacterPerHitDownToEmpty) {
   media::Str name = "Player";
   for (int i = 0; i < 7; ++i) {
-    hl::TapKey(8);
+    hl::TapKey(media::key::Backspace);
     name = ui::EditText(name);
   }
   EXPECT_EQ(name, "");
@@ -50,16 +51,16 @@ TEST_F(NameEntryTest, BackspaceRemovesOneCharacterPerHitDownToEmpty) {
 
 TEST_F(NameEntryTest, EnterConfirmsAfterTypedCharactersArriveFrameByFrame) {
   hl::At(200, [] { hl::TypeText("Ann"); });
-  hl::At(100, [] { hl::TapKey(8); });
-  hl::At(600, [] { hl::TapKey(13); });
+  hl::At(100, [] { hl::TapKey(media::key::Backspace); });
+  hl::At(600, [] { hl::TapKey(media::key::Enter); });
   ui::EnterName();
   EXPECT_EQ(scores::PlayerName, "PlayeAnn");
   EXPECT_GE(media::Millisecs(), 600);
 }
 
 TEST_F(NameEntryTest, EscapeConfirmsAndIsWaitedOutBeforeReturning) {
-  hl::At(300, [] { hl::PressKey(27); });
-  hl::At(900, [] { hl::ReleaseKey(27); });
+  hl::At(300, [] { hl::PressKey(media::key::Escape); });
+  hl::At(900, [] { hl::ReleaseKey(media::key::Escape); });
   ui::EnterName();
   EXPECT_EQ(scores::PlayerName, "Player");
   EXPECT_GE(media::Millisecs(), 900);

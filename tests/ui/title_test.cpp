@@ -2,14 +2,16 @@
 // leaving with Escape.
 #include <gtest/gtest.h>
 
+#include "app/program.h"
+#include "engine/controls.h"
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "game/objects.h"
-#include "scores/scores.h"
-#include "ui/controls.h"
 #include "media/headless.h"
 #include "media/input.h"
+#include "media/keys.h"
+#include "scores/scores.h"
 #include "support/harness.h"
 #include "ui/screens.h"
 #include "ui/title.h"
@@ -23,10 +25,7 @@ class TitleTest : public harness::HeadlessTest {
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
-    engine::ResetFrameService();
-    engine::ResetSettings();
-    engine::Display = engine::DisplayState{};  // 800 x 600: the 415-wide panel
-    game::Choice = game::Selection{};
+    app::ResetAll();  // the display state of 800 x 600: the 415-wide panel
   }
   // Presses and releases a key over a span of ms starting at ms.
   static void Press(int key, int at, int length = 100) {
@@ -68,7 +67,7 @@ TEST_F(TitleTest, ClickingAChoiceSelectsIt) {
 
 TEST_F(TitleTest, MouseModeStartsAGameWithAClickAndLeavesThePointer) {
   harness::OpenDisplay(320, 240, 1280, 960);  // frames are presented (and counted)
-  ui::Controls.ControlMode = 1;
+  engine::Controls.ControlMode = 1;
   scores::ScoreList.Clear();
   scores::LatestScore = nullptr;
   // "Click Here to Start" is centred at ((1280 - 415) / 2, 480) once in place.
@@ -83,15 +82,15 @@ TEST_F(TitleTest, MouseModeStartsAGameWithAClickAndLeavesThePointer) {
       game::G.state.Crashed = 99;  // leave the game as the pause menu's Quit does
       ended = true;
     } else if (ended && engine::Frame.PauseState == 0 && !scores::LatestScore) {
-      hl::TapKey(13);  // confirm the name
+      hl::TapKey(media::key::Enter);  // confirm the name
     } else if (scores::LatestScore) {
-      hl::At(media::Millisecs() + 200, [] { hl::PressKey(27); });  // after the escape latch
+      hl::At(media::Millisecs() + 200, [] { hl::PressKey(media::key::Escape); });  // after the escape latch
       return false;
     }
     return true;
   });
   ui::TitleMenu();
-  ui::Controls.ControlMode = 0;
+  engine::Controls.ControlMode = 0;
   EXPECT_EQ(ui::Title.gamesStarted, 1);
   EXPECT_EQ(pointerX, 432);
   ASSERT_TRUE(scores::LatestScore);

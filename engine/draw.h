@@ -1,13 +1,12 @@
 // Drawing helpers every screen uses: aligned text, compact state setters, a
 // reset to the standard state, counted sprites (budgets and frame skipping),
-// glowing sprites, the frame start, the rectangle hit test, a float clamp and
-// the field splitter.
+// glowing sprites, the frame start, the rectangle hit test and a float clamp.
 #pragma once
 #include <optional>
 
 #include "media/graphics.h"
 
-namespace ui {
+namespace engine {
 
 // Sprite kinds counted against DrawLimit.
 enum SpriteKind : int { kImages = 1, kGlow = 2, kParticles = 3 };
@@ -34,8 +33,5 @@ void BeginDrawFrame(int clear);
 // Strictly inside: a pointer on the left or top edge is outside.
 int MouseInRect(int x, int y, int w, int h);
 float ClampFloat(float value, float low, float high);
-// The n-th field (from 1) of the trimmed text split at separator; "-+-" past
-// the last field.
-media::Str FieldOf(const media::Str& text, const media::Str& separator, int n);
 
-}  // namespace ui
+}  // namespace engine

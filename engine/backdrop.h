@@ -3,11 +3,13 @@
 #pragma once
 #include <array>
 
-namespace ui {
+namespace engine {
 
 extern std::array<float, 3> BackdropColour;  // red, green, blue, 0..1
 extern std::array<float, 3> BackdropTarget;
 
 void DrawBackdrop();
+// The start tint (the hiscore tab's blue), reached at once.
+void ResetBackdrop();
 
-}  // namespace ui
+}  // namespace engine

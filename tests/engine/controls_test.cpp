@@ -2,11 +2,12 @@
 // first-active-input scan, calibration and the key names.
 #include <gtest/gtest.h>
 
+#include "engine/controls.h"
 #include "engine/settings.h"
 #include "media/headless.h"
 #include "media/input.h"
+#include "media/keys.h"
 #include "support/harness.h"
-#include "ui/controls.h"
 
 namespace {
 
@@ -21,14 +22,14 @@ class ControlsTest : public harness::HeadlessTest {
   }
   void TearDown() override {
     media::input_events::ResetAll();
-    ui::CalibrateJoysticks();
+    engine::CalibrateJoysticks();
   }
   // Joystick 1 resting slightly off centre, joystick 2 centred; both with hats.
   void TwoJoysticks() {
     hl::AttachJoystick(0, "Pad One", 8);
     hl::AttachJoystick(1, "Pad Two", 4);
     hl::SetJoyAxis(0, 1, 0.1f);  // Y rests at 0.1
-    ui::CalibrateJoysticks();
+    engine::CalibrateJoysticks();
   }
 };
 
@@ -44,21 +45,21 @@ TEST_F(ControlsTest, KeyNames) {
                         Case{380, "0"},     // joystick 2, button 0
                         Case{300, "Y-"}, Case{311, "R+"}, Case{320, "Up"}, Case{325, "Right"},
                         Case{328, "Down"}, Case{323, "Left"}, Case{348, "18"}})
-    EXPECT_EQ(ui::KeyName(c.code), c.name) << c.code;
-  EXPECT_EQ(ui::BoundKeyName(0), "?!");  // unassigned, never "Y-"
-  EXPECT_EQ(ui::BoundKeyName(90), "Z");
+    EXPECT_EQ(engine::KeyName(c.code), c.name) << c.code;
+  EXPECT_EQ(engine::BoundKeyName(0), "?!");  // unassigned, never "Y-"
+  EXPECT_EQ(engine::BoundKeyName(90), "Z");
 }
 
 TEST_F(ControlsTest, KeyboardCodesAreReadOnlyFrom10To254) {
-  hl::PressKey(9);    // Tab: can be stored but is never held
-  hl::PressKey(90);
-  EXPECT_EQ(ui::CodeDown(9), 0);
-  EXPECT_EQ(ui::CodeDown(90), 1);
-  EXPECT_EQ(ui::CodeDown(0), 0);
-  EXPECT_EQ(ui::ControlDown(ui::kControlAction1, 1), 1);  // Z is player 1's default
-  EXPECT_EQ(ui::ControlDown(ui::kControlAction1, 2), 0);  // unbound
-  EXPECT_EQ(ui::ControlDown(ui::kControlAction1, 0), 0);
-  EXPECT_EQ(ui::ControlDown(25, 1), 0);
+  hl::PressKey(media::key::Tab);    // Tab: can be stored but is never held
+  hl::PressKey(media::key::Z);
+  EXPECT_EQ(engine::CodeDown(9), 0);
+  EXPECT_EQ(engine::CodeDown(90), 1);
+  EXPECT_EQ(engine::CodeDown(0), 0);
+  EXPECT_EQ(engine::ControlDown(engine::kControlAction1, 1), 1);  // Z is player 1's default
+  EXPECT_EQ(engine::ControlDown(engine::kControlAction1, 2), 0);  // unbound
+  EXPECT_EQ(engine::ControlDown(engine::kControlAction1, 0), 0);
+  EXPECT_EQ(engine::ControlDown(25, 1), 0);
 }
 
 TEST_F(ControlsTest, JoystickAxesUseStrictMarginsAroundRest) {
@@ -70,13 +71,13 @@ TEST_F(ControlsTest, JoystickAxesUseStrictMarginsAroundRest) {
   for (const Case& c : {Case{0.1f, 0, 0}, Case{0.1f + 0.3f, 0, 0}, Case{0.41f, 0, 1},
                         Case{-0.21f, 1, 0}}) {
     hl::SetJoyAxis(0, 1, c.y);
-    EXPECT_EQ(ui::CodeDown(300), c.below) << c.y;
-    EXPECT_EQ(ui::CodeDown(301), c.above) << c.y;
+    EXPECT_EQ(engine::CodeDown(300), c.below) << c.y;
+    EXPECT_EQ(engine::CodeDown(301), c.above) << c.y;
   }
   hl::SetJoyAxis(1, 0, 0.9f);  // joystick 2, X above rest
-  EXPECT_EQ(ui::CodeDown(353), 1);
-  EXPECT_EQ(ui::CodeDown(403), 0);  // joystick 3 is not there
-  EXPECT_EQ(ui::CodeDown(603), 0);  // beyond joystick 4
+  EXPECT_EQ(engine::CodeDown(353), 1);
+  EXPECT_EQ(engine::CodeDown(403), 0);  // joystick 3 is not there
+  EXPECT_EQ(engine::CodeDown(603), 0);  // beyond joystick 4
 }
 
 TEST_F(ControlsTest, HatRangesOverlapOnDiagonals) {
@@ -89,36 +90,36 @@ TEST_F(ControlsTest, HatRangesOverlapOnDiagonals) {
                         Case{0.35f, 0, 1, 1, 0}, Case{0.5f, 0, 0, 1, 0},
                         Case{0.875f, 1, 0, 0, 1}}) {
     hl::SetJoyHat(0, c.hat);
-    EXPECT_EQ(ui::CodeDown(320), c.up) << c.hat;
-    EXPECT_EQ(ui::CodeDown(325), c.right) << c.hat;
-    EXPECT_EQ(ui::CodeDown(328), c.down) << c.hat;
-    EXPECT_EQ(ui::CodeDown(323), c.left) << c.hat;
+    EXPECT_EQ(engine::CodeDown(320), c.up) << c.hat;
+    EXPECT_EQ(engine::CodeDown(325), c.right) << c.hat;
+    EXPECT_EQ(engine::CodeDown(328), c.down) << c.hat;
+    EXPECT_EQ(engine::CodeDown(323), c.left) << c.hat;
   }
 }
 
 TEST_F(ControlsTest, ButtonsAndAnUnpluggedJoystickReadsAsNotHeld) {
   TwoJoysticks();
-  engine::KeyBindings[ui::kControlAction1] = 380;  // joystick 2, button 0
+  engine::KeyBindings[engine::kControlAction1] = 380;  // joystick 2, button 0
   hl::SetJoyButton(1, 0, true);
-  EXPECT_EQ(ui::ControlDown(ui::kControlAction1, 1), 1);
+  EXPECT_EQ(engine::ControlDown(engine::kControlAction1, 1), 1);
   hl::DetachJoystick(1);
-  EXPECT_EQ(ui::ControlDown(ui::kControlAction1, 1), 0);
-  EXPECT_EQ(ui::Controls.Joy[2].enabled, 1);  // stays enabled
+  EXPECT_EQ(engine::ControlDown(engine::kControlAction1, 1), 0);
+  EXPECT_EQ(engine::Controls.Joy[2].enabled, 1);  // stays enabled
 }
 
 TEST_F(ControlsTest, ScanFindsKeysFirstThenJoystickInputs) {
   TwoJoysticks();
-  EXPECT_EQ(ui::ScanInput(), 0);
+  EXPECT_EQ(engine::ScanInput(), 0);
   hl::SetJoyButton(1, 2, true);
-  EXPECT_EQ(ui::ScanInput(), 382);
+  EXPECT_EQ(engine::ScanInput(), 382);
   hl::SetJoyHat(1, 0.75f);
-  EXPECT_EQ(ui::ScanInput(), 373);
+  EXPECT_EQ(engine::ScanInput(), 373);
   hl::SetJoyAxis(0, 0, -0.5f);
-  EXPECT_EQ(ui::ScanInput(), 302);
+  EXPECT_EQ(engine::ScanInput(), 302);
   hl::PressKey(65);
-  EXPECT_EQ(ui::ScanInput(), 65);
-  hl::PressKey(123);  // F12 blocks the scan
-  EXPECT_EQ(ui::ScanInput(), 0);
+  EXPECT_EQ(engine::ScanInput(), 65);
+  hl::PressKey(media::key::F12);  // F12 blocks the scan
+  EXPECT_EQ(engine::ScanInput(), 0);
 }
 
 TEST_F(ControlsTest, CalibrationRecordsRestValuesNamesAndHats) {
@@ -126,15 +127,15 @@ TEST_F(ControlsTest, CalibrationRecordsRestValuesNamesAndHats) {
   hl::AttachJoystick(1, "Stick", 2);
   hl::SetJoyAxis(1, 2, -0.4f);
   hl::SetJoyHat(1, 0.5f);  // a hat not centred at start-up counts as absent
-  ui::CalibrateJoysticks();
-  EXPECT_EQ(ui::Controls.JoysticksInUse, 2);
-  EXPECT_EQ(ui::Controls.Joy[1].name, "Pad One");
-  EXPECT_EQ(ui::Controls.Joy[1].buttonMask, 7);
-  EXPECT_EQ(ui::Controls.Joy[1].hat, 1);
-  EXPECT_EQ(ui::Controls.Joy[2].hat, 0);
-  EXPECT_FLOAT_EQ(ui::Controls.Joy[2].rest[2], -0.4f);
-  EXPECT_EQ(ui::CodeDown(354), 0);  // Z resting at -0.4 is not "below rest"
-  EXPECT_EQ(ui::CodeDown(378), 0);  // hat down, but no hat
+  engine::CalibrateJoysticks();
+  EXPECT_EQ(engine::Controls.JoysticksInUse, 2);
+  EXPECT_EQ(engine::Controls.Joy[1].name, "Pad One");
+  EXPECT_EQ(engine::Controls.Joy[1].buttonMask, 7);
+  EXPECT_EQ(engine::Controls.Joy[1].hat, 1);
+  EXPECT_EQ(engine::Controls.Joy[2].hat, 0);
+  EXPECT_FLOAT_EQ(engine::Controls.Joy[2].rest[2], -0.4f);
+  EXPECT_EQ(engine::CodeDown(354), 0);  // Z resting at -0.4 is not "below rest"
+  EXPECT_EQ(engine::CodeDown(378), 0);  // hat down, but no hat
 }
 
 }  // namespace

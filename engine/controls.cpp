@@ -1,18 +1,20 @@
 // Controls and key names.
-#include "ui/controls.h"
+#include "engine/controls.h"
 
 #include <algorithm>
 
 #include "engine/settings.h"
 #include "media/input.h"
+#include "media/keys.h"
 
-namespace ui {
+namespace engine {
 
 ControlState Controls;
 
+void ResetControls() { Controls = ControlState{}; }
+
 namespace {
 
-constexpr int kF11 = 122, kF12 = 123;
 constexpr int kFirstJoystickCode = 300;  // 250 + 50 x joystick 1
 constexpr int kHatUp = 20, kHatRight = 25, kHatDown = 28, kHatLeft = 23;
 constexpr int kFirstButton = 30, kButtonCount = 19;
@@ -107,7 +109,7 @@ int ControlDown(int control, int player) {
 }
 
 int ScanInput() {
-  if (media::KeyIsDown(kF11) || media::KeyIsDown(kF12)) return 0;
+  if (media::KeyIsDown(media::key::F11) || media::KeyIsDown(media::key::F12)) return 0;
   for (int k = 1; k <= 255; ++k)
     if (media::KeyIsDown(k)) return k;
   for (int p = 1; p <= Controls.JoysticksInUse; ++p) {
@@ -164,4 +166,4 @@ void CalibrateJoysticks() {
   }
 }
 
-}  // namespace ui
+}  // namespace engine

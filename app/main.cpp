@@ -1,11 +1,10 @@
 // Program entry: starts the media services with a real window and runs the
 // main flow, which ends the process itself.
-#include "engine/mainflow.h"
+#include "app/program.h"
 #include "media/platform.h"
 
 int main() {
   media::ChangeToProgramDir();
   if (!media::InitMedia(media::Backend::Sdl)) return 1;
-  engine::RunProgram();
-  return 0;
+  app::RunProgram();
 }

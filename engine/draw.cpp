@@ -1,5 +1,5 @@
 // Drawing helpers shared by every screen.
-#include "ui/draw.h"
+#include "engine/draw.h"
 
 #include <cmath>
 
@@ -7,9 +7,8 @@
 #include "engine/settings.h"
 #include "media/input.h"
 
-namespace ui {
+namespace engine {
 
-using engine::Frame;
 
 void DrawTextAligned(int x, int y, const media::Str& text, int alignX, int alignY) {
   if (alignX == 1) x -= media::TextWidth(text) / 2;
@@ -104,18 +103,4 @@ float ClampFloat(float value, float low, float high) {
   return v > low ? v : low;
 }
 
-media::Str FieldOf(const media::Str& text_in, const media::Str& separator, int n) {
-  const media::Str text = media::Trim(text_in);
-  int start = 1, last = 0;
-  bool failed = false;
-  for (int i = 1; i < n; ++i) {
-    const int p = media::Instr(text, separator, start);
-    if (p + 1 <= last) failed = true;
-    if (p + 1 > last) last = p + 1;
-    start = last;
-  }
-  if (failed) return "-+-";
-  return media::Mid(text, start, media::Instr(text, separator, start) - start);
-}
-
-}  // namespace ui
+}  // namespace engine

@@ -1,17 +1,23 @@
 // The banded backdrop: diagonal bands, each a little brighter than the last,
 // in the drifting tint.
-#include "ui/backdrop.h"
+#include "engine/backdrop.h"
 
 #include <cmath>
 
 #include "engine/display.h"
+#include "engine/draw.h"
 #include "media/graphics.h"
-#include "ui/draw.h"
 
-namespace ui {
+namespace engine {
 
-std::array<float, 3> BackdropColour{0.0f, 0.2f, 1.0f};
-std::array<float, 3> BackdropTarget{0.0f, 0.2f, 1.0f};
+namespace {
+constexpr std::array<float, 3> kStartTint{0.0f, 0.2f, 1.0f};
+}  // namespace
+
+std::array<float, 3> BackdropColour = kStartTint;
+std::array<float, 3> BackdropTarget = kStartTint;
+
+void ResetBackdrop() { BackdropColour = BackdropTarget = kStartTint; }
 
 void DrawBackdrop() {
   ResetDrawState();
@@ -32,4 +38,4 @@ void DrawBackdrop() {
   ResetDrawState();
 }
 
-}  // namespace ui
+}  // namespace engine

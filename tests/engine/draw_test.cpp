@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "media/graphics.h"
 #include "support/harness.h"
-#include "ui/draw.h"
 
 using engine::Frame;
 using engine::Settings;
@@ -40,7 +40,7 @@ class DrawHelpers : public harness::HeadlessTest {
     harness::OpenDisplay(200, 100, 200, 100);  // one virtual unit per pixel
     engine::ResetFrameService();
     engine::ResetSettings();
-    ui::ResetDrawState();
+    engine::ResetDrawState();
   }
   void TearDown() override { media::SetImageFont(nullptr); }
 
@@ -64,36 +64,36 @@ TEST_F(DrawHelpers, AlignmentHalvesTheUnscaledSizeTruncating) {
   struct Case { int ax, ay, want_x, want_y; };
   const Case cases[] = {{0, 0, 100, 50}, {1, 1, 97, 46}, {2, 2, 93, 41}, {7, 7, 100, 50}};
   for (const Case& c : cases) {
-    ui::BeginDrawFrame(1);
-    ui::DrawTextAligned(100, 50, "ab", c.ax, c.ay);
+    engine::BeginDrawFrame(1);
+    engine::DrawTextAligned(100, 50, "ab", c.ax, c.ay);
     EXPECT_EQ(FirstLit(), std::make_pair(c.want_x, c.want_y)) << c.ax << "," << c.ay;
   }
 }
 
 TEST_F(DrawHelpers, ColourScaleAndBlendSetters) {
   media::SetAlpha(0.25f);
-  ui::SetDrawColour(300, -5, 127.9f);
+  engine::SetDrawColour(300, -5, 127.9f);
   int r, g, b;
   media::GetColor(r, g, b);
   EXPECT_EQ(std::make_tuple(r, g, b), std::make_tuple(255, 0, 127));
   EXPECT_FLOAT_EQ(media::GetAlpha(), 0.25f);  // alpha not given: unchanged
-  ui::SetDrawColour(0, 0, 0, 2);
+  engine::SetDrawColour(0, 0, 0, 2);
   EXPECT_FLOAT_EQ(media::GetAlpha(), 1.0f);
 
   float sx, sy;
-  ui::SetDrawScale(3);
+  engine::SetDrawScale(3);
   media::GetScale(sx, sy);
   EXPECT_EQ(std::make_pair(sx, sy), std::make_pair(3.0f, 3.0f));
-  ui::SetDrawScale(1, 1.5f);
+  engine::SetDrawScale(1, 1.5f);
   media::GetScale(sx, sy);
   EXPECT_EQ(std::make_pair(sx, sy), std::make_pair(1.0f, 1.5f));
 
   const int kinds[][2] = {{0, 2}, {1, 3}, {2, 5}, {3, 4}};
   for (const auto& k : kinds) {
-    ui::SetBlendKind(k[0]);
+    engine::SetBlendKind(k[0]);
     EXPECT_EQ(media::GetBlend(), k[1]);
   }
-  ui::SetBlendKind(9);  // unknown kinds change nothing
+  engine::SetBlendKind(9);  // unknown kinds change nothing
   EXPECT_EQ(media::GetBlend(), 4);
 }
 
@@ -105,21 +105,21 @@ TEST_F(DrawHelpers, SpritesCountAgainstTheirBudget) {
   media::MidHandleImage(image);
   Frame.DrawLimit[1] = 2;
   const uint64_t before = media::DrawCallCount();
-  for (int i = 0; i < 3; ++i) ui::DrawSprite(image, 10 * i, 0, 0, 1);
+  for (int i = 0; i < 3; ++i) engine::DrawSprite(image, 10 * i, 0, 0, 1);
   EXPECT_EQ(Frame.DrawnCount[1], 2);
   EXPECT_EQ(media::DrawCallCount() - before, 2u);  // the third was dropped
-  ui::BeginDrawFrame(0);
+  engine::BeginDrawFrame(0);
   EXPECT_EQ(Frame.DrawnCount[1], 0);
 
   // Slow-system mode: nothing is drawn or counted on frames never shown.
   Settings[engine::ESS] = 1;
   Frame.FrameParity = 1;
-  ui::DrawSprite(image, 0, 0, 0, 1);
-  ui::DrawSpriteGlow(image, 0, 0, 0, nullptr, 1.1f, 1);
+  engine::DrawSprite(image, 0, 0, 0, 1);
+  engine::DrawSpriteGlow(image, 0, 0, 0, nullptr, 1.1f, 1);
   EXPECT_EQ(Frame.DrawnCount[1], 0);
   EXPECT_EQ(media::DrawCallCount() - before, 2u);
   Frame.FrameParity = 0;
-  ui::DrawSprite(image, 0, 0, 0, 1);
+  engine::DrawSprite(image, 0, 0, 0, 1);
   EXPECT_EQ(Frame.DrawnCount[1], 1);
 }
 
@@ -131,14 +131,14 @@ TEST_F(DrawHelpers, SpriteTopLeftAndGlowRestoresState) {
   media::MidHandleImage(image);
   Frame.DrawLimit = {};
   Frame.DrawLimit[1] = Frame.DrawLimit[2] = 10;
-  ui::BeginDrawFrame(1);
-  ui::SetDrawScale(2);
-  ui::DrawSprite(image, 30, 20, 0, 1);  // the scaled image's top-left lands on (30, 20)
+  engine::BeginDrawFrame(1);
+  engine::SetDrawScale(2);
+  engine::DrawSprite(image, 30, 20, 0, 1);  // the scaled image's top-left lands on (30, 20)
   EXPECT_EQ(FirstLit(), std::make_pair(30, 20));
 
-  ui::SetBlendKind(1);
+  engine::SetBlendKind(1);
   media::SetAlpha(0.5f);
-  ui::DrawSpriteGlow(image, 60, 20, 0, nullptr, 1.5f, 0.5f);
+  engine::DrawSpriteGlow(image, 60, 20, 0, nullptr, 1.5f, 0.5f);
   float sx, sy;
   media::GetScale(sx, sy);
   EXPECT_EQ(std::make_pair(sx, sy), std::make_pair(2.0f, 2.0f));
@@ -154,27 +154,15 @@ TEST(DrawHelpersPure, MouseInRectIsStrict) {
   for (const Case& c : cases) {
     Frame.MouseX = c.x;
     Frame.MouseY = c.y;
-    EXPECT_EQ(ui::MouseInRect(10, 10, 20, 20), c.want) << c.x << "," << c.y;
+    EXPECT_EQ(engine::MouseInRect(10, 10, 20, 20), c.want) << c.x << "," << c.y;
   }
 }
 
 TEST(DrawHelpersPure, ClampFloat) {
-  EXPECT_FLOAT_EQ(ui::ClampFloat(5, 0, 1), 1);
-  EXPECT_FLOAT_EQ(ui::ClampFloat(-5, 0, 1), 0);
-  EXPECT_FLOAT_EQ(ui::ClampFloat(0.5f, 2, 1), 2);  // low above high: low
-  EXPECT_FLOAT_EQ(ui::ClampFloat(std::nanf(""), 3, 9), 3);
-}
-
-TEST(DrawHelpersPure, FieldOf) {
-  struct Case { const char* text; int n; const char* want; };
-  const Case cases[] = {
-      {"a|b|c", 2, "b"}, {"  a|b ", 2, "b"}, {"abc", 1, "abc"}, {"abc", 2, "abc"},
-      {"abc", 3, "-+-"}, {"a|b|c", 4, "-+-"}, {"a||c", 2, ""},   {"a|b|c", 3, "c"},
-      {"a|b|c", 1, "a"}, {"", 1, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ui::FieldOf(c.text, "|", c.n), c.want) << c.text << " " << c.n;
-  EXPECT_EQ(ui::FieldOf(" Gfx Engine = DX7 ", "=", 1), "Gfx Engine ");
-  EXPECT_EQ(ui::FieldOf("KEY=10=90", "=", 2), "10");
+  EXPECT_FLOAT_EQ(engine::ClampFloat(5, 0, 1), 1);
+  EXPECT_FLOAT_EQ(engine::ClampFloat(-5, 0, 1), 0);
+  EXPECT_FLOAT_EQ(engine::ClampFloat(0.5f, 2, 1), 2);  // low above high: low
+  EXPECT_FLOAT_EQ(engine::ClampFloat(std::nanf(""), 3, 9), 3);
 }
 
 }  // namespace

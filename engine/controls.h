@@ -10,7 +10,7 @@
 
 #include "media/mstring.h"
 
-namespace ui {
+namespace engine {
 
 constexpr int kMaxPlayers = 4;
 constexpr float kAxisDeadZone = 0.3f;  // an axis must leave its rest value by more than this
@@ -43,6 +43,8 @@ struct ControlState {
 };
 
 extern ControlState Controls;
+// No joysticks, keys-and-joypads mode (tests; CalibrateJoysticks fills it).
+void ResetControls();
 
 // 1 while the input of that code is held.
 int CodeDown(int code);
@@ -58,4 +60,4 @@ media::Str BoundKeyName(int code);
 // Counts the joysticks (at most 4) and records their rest values.
 void CalibrateJoysticks();
 
-}  // namespace ui
+}  // namespace engine

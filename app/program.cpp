@@ -1,0 +1,58 @@
+// The program's main flow and the one place that knows every module.
+#include "app/program.h"
+
+#include "audio/music.h"
+#include "engine/assets.h"
+#include "engine/backdrop.h"
+#include "engine/controls.h"
+#include "engine/display.h"
+#include "engine/frame.h"
+#include "engine/log.h"
+#include "engine/mainflow.h"
+#include "engine/settings.h"
+#include "game/objects.h"
+#include "media/graphics.h"
+#include "scores/online.h"
+#include "scores/scores.h"
+#include "ui/screens.h"
+#include "ui/title.h"
+
+namespace app {
+
+void InstallScreens() {
+  engine::FrameHooks hooks;
+  hooks.pauseMenu = &ui::PauseMenu;
+  hooks.settingsScreen = &ui::SettingsScreen;
+  hooks.takeScreenshot = &ui::TakeScreenshot;
+  hooks.closeProgram = &ui::CloseProgram;
+  engine::SetFrameHooks(hooks);
+}
+
+void RunProgram() {
+  InstallScreens();
+  engine::StartUp();
+  ui::TitleMenu();
+  ui::CloseProgram();
+}
+
+void ResetAll() {
+  engine::CloseLog();
+  media::CloseGraphics();
+  media::SetGraphicsDriver(0);
+  media::SetImageFont(nullptr);
+  audio::ResetAudio();
+  engine::ResetSettings();  // pushes its volume levels to the audio player
+  engine::ResetDisplay();
+  engine::ResetAssets();
+  engine::ResetFrameService();
+  engine::ResetControls();
+  engine::ResetBackdrop();
+  scores::ResetScores();
+  scores::ResetOnline();
+  game::ResetWorld();
+  game::ResetSelection();
+  ui::ResetTitleMenu();
+  InstallScreens();
+}
+
+}  // namespace app
