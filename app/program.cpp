@@ -13,6 +13,7 @@
 #include "game/objects.h"
 #include "media/graphics.h"
 #include "scores/online.h"
+#include "scores/scorefile.h"
 #include "scores/scores.h"
 #include "ui/screens.h"
 #include "ui/title.h"
@@ -48,6 +49,7 @@ void ResetAll() {
   engine::ResetControls();
   engine::ResetBackdrop();
   scores::ResetScores();
+  scores::ResetScoreFile();
   scores::ResetOnline();
   game::ResetWorld();
   game::ResetSelection();

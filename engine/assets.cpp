@@ -17,6 +17,7 @@
 #include "engine/settings.h"
 #include "media/files.h"
 #include "media/graphics.h"
+#include "scores/scorefile.h"
 
 namespace engine {
 
@@ -167,7 +168,8 @@ void LoadCommonObjects() {
   media::ChangeDir(gameFolder);
   Loaded.Badges = Anim("badges.png", 64, 64, 16, 3);
   LoadSoundEffects();
-  // SCORE TABLE: the local score file is read here once its reader exists.
+  const scores::ScoreFileReport scores = scores::LoadScores();
+  if (!scores.note.empty()) LogLine(scores.note);
 }
 
 void LoadGameImages() {

@@ -136,4 +136,16 @@ bool WriteFileBytes(const Str& path, const std::vector<uint8_t>& data) {
   return (std::fclose(f) == 0) && ok;
 }
 
+bool WriteFileBytesSafely(const Str& path, const std::string& data) {
+  const Str temp = path + "." + std::to_string(getpid()) + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+  std::remove(temp.c_str());
+  return false;
+}
+
 }  // namespace media

@@ -49,5 +49,10 @@ bool MakeDir(const Str& path);
 // Whole file as bytes; false (and empty) when it cannot be read.
 bool ReadFileBytes(const Str& path, std::vector<uint8_t>& out);
 bool WriteFileBytes(const Str& path, const std::vector<uint8_t>& data);
+// Writes data to a temporary file of this process in the same folder, flushes
+// it to the disk and renames it over path: whenever the process is killed,
+// path holds either its old or its new content. False (path untouched) when
+// any step fails.
+bool WriteFileBytesSafely(const Str& path, const std::string& data);
 
 }  // namespace media

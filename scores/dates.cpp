@@ -28,11 +28,14 @@ media::Str TwoDigits(int64_t v) { return media::Right("00" + std::to_string(v), 
 }  // namespace
 
 int64_t MakeTimestamp(const media::Str& dateText) {
-  const media::Str d = media::Upper(dateText.empty() ? media::CurrentDate() : dateText);
+  // One reading of the clock for both the date and the time of day, so a
+  // stamp taken at midnight cannot mix yesterday's date with today's time.
+  const media::LocalTime now = media::CurrentLocalTime();
+  const media::Str d = media::Upper(dateText.empty() ? media::FormatDate(now) : dateText);
   const int64_t year = NonNegative(media::ToInt(media::Mid(d, 8, 4)));
   const int64_t month = MonthNumber(media::Mid(d, 4, 3));
   const int64_t day = NonNegative(media::ToInt(media::Mid(d, 1, 2)));
-  const media::Str t = media::CurrentTime();
+  const media::Str t = media::FormatTime(now);
   const int64_t hour = NonNegative(media::ToInt(media::Mid(t, 1, 2)));
   const int64_t minute = NonNegative(media::ToInt(media::Mid(t, 4, 2)));
   const int64_t second = NonNegative(media::ToInt(media::Mid(t, 7, 2)));

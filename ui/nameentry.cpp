@@ -6,12 +6,14 @@
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "engine/frame.h"
+#include "engine/log.h"
 #include "media/clock.h"
 #include "media/graphics.h"
 #include "media/input.h"
 #include "media/keys.h"
 #include "media/random.h"
 #include "scores/dates.h"
+#include "scores/scorefile.h"
 #include "scores/scores.h"
 
 namespace ui {
@@ -83,6 +85,9 @@ void FileGame(const game::GameResult& result) {
   record->Quit = result.quit ? 1 : 0;
   scores::LatestScore = record;
   scores::AddScore(record);
+  // Written at once, so a crash or a kill later in the run loses no game.
+  const scores::ScoreFileReport saved = scores::SaveScores();
+  if (!saved.note.empty()) engine::LogLine(saved.note);
 }
 
 }  // namespace ui

@@ -20,8 +20,8 @@ int PauseMenu();
 // Saves the back buffer as a picture. Not built yet: does nothing.
 void TakeScreenshot();
 
-// Saves the settings, logs the close and ends the process. Not built yet:
-// the farewell screen and the score file save.
+// Saves the settings and the score file, logs the close and ends the
+// process. Not built yet: the farewell screen.
 [[noreturn]] void CloseProgram();
 
 }  // namespace ui

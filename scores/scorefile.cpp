@@ -1,0 +1,236 @@
+// The score file: the line format, and reading and writing with merges.
+#include "scores/scorefile.h"
+
+#include <climits>
+#include <unordered_set>
+#include <vector>
+
+#include "media/files.h"
+#include "scores/online.h"
+#include "scores/scramble.h"
+
+namespace scores {
+
+using media::Str;
+
+namespace {
+
+constexpr int kHeadFields = 8;  // Score, Name, Badges, Timestamp, Level, GameMode, GameFlags, Quit
+constexpr int kBestFields = 30;
+
+// Record lines the file held when this process last read or wrote it; a
+// record that is in the file but not here was written by someone else.
+std::unordered_set<Str> g_known;
+
+// The absolute value of a 32-bit number; the one value without a positive
+// counterpart becomes the largest.
+int32_t Absolute(const Str& text) {
+  const int v = media::ToInt(text);
+  if (v == INT_MIN) return INT_MAX;
+  return v < 0 ? -v : v;
+}
+
+std::vector<Str> Split(const Str& text, char separator) {
+  std::vector<Str> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == Str::npos ? Str::npos : end - start));
+    if (end == Str::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// Lines ended by CR LF, LF alone or CR alone (files edited on other systems).
+std::vector<Str> SplitLines(const std::vector<uint8_t>& bytes) {
+  std::vector<Str> lines;
+  Str line;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = static_cast<char>(bytes[i]);
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// What the file holds, as read.
+struct FileContent {
+  bool credentialsRead = false;
+  Str name, password;
+  std::vector<std::shared_ptr<Scores>> records;  // in file order
+  int skipped = 0;
+};
+
+FileContent Parse(const std::vector<uint8_t>& bytes) {
+  FileContent c;
+  const std::vector<Str> lines = SplitLines(bytes);
+  if (!lines.empty()) {
+    // A damaged credentials line leaves the credentials as they were.
+    const Str credentials = Unscramble(lines[0], GameCode);
+    if (credentials.find('|') != Str::npos) {
+      c.credentialsRead = true;
+      c.name = media::FieldOf(credentials, "|", 1);
+      c.password = media::FieldOf(credentials, "|", 2);
+    } else if (!lines[0].empty()) {
+      ++c.skipped;
+    }
+  }
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const Str& line = lines[i];
+    auto record = ParseRecordText(line.size() > 2 ? Unscramble(line, "") : line);
+    if (record) c.records.push_back(std::move(record));
+    else if (!media::Trim(line).empty()) ++c.skipped;
+  }
+  return c;
+}
+
+// Adds the file's records that this process has not seen before.
+void MergeUnseen(const FileContent& file) {
+  std::unordered_set<Str> inMemory;
+  for (const auto& r : ScoreList) inMemory.insert(RecordText(*r));
+  for (const auto& r : file.records) {
+    const Str text = RecordText(*r);
+    if (g_known.count(text) || inMemory.count(text)) continue;
+    inMemory.insert(text);
+    ScoreList.AddLast(r);
+  }
+  SortScoreList();
+}
+
+// "nuscores.dat.damaged", or the first numbered name that is free, so an
+// older kept copy is never overwritten.
+Str DamagedName() {
+  const Str base = Str(ScoreFileName) + ".damaged";
+  if (media::PathType(base) == 0) return base;
+  for (int n = 2;; ++n) {
+    const Str name = base + "." + std::to_string(n);
+    if (media::PathType(name) == 0) return name;
+  }
+}
+
+}  // namespace
+
+Str RecordText(const Scores& r) {
+  Str s = std::to_string(r.Score) + "|" + r.Name + "|" + std::to_string(r.Badges) + "|" +
+          std::to_string(r.Timestamp) + "|" + std::to_string(r.Level) + "|" +
+          std::to_string(r.GameMode) + "|" + std::to_string(r.GameFlags) + "|" +
+          std::to_string(r.Quit) + BestSeparator;
+  for (int i = 1; i <= kBestFields; ++i) {
+    if (i > 1) s += "|";
+    s += std::to_string(r.Best[static_cast<size_t>(i)]);
+  }
+  return s;
+}
+
+std::shared_ptr<Scores> ParseRecordText(const Str& text) {
+  // Best values are numbers, so the separator's last occurrence is the real one.
+  const size_t sep = text.rfind(BestSeparator);
+  const Str head = media::Trim(sep == Str::npos ? text : text.substr(0, sep));
+  const Str tail = sep == Str::npos ? Str() : text.substr(sep + Str(BestSeparator).size());
+  if (head.find('|') == Str::npos) return nullptr;  // empty, or failed to unscramble ("XXX")
+
+  std::vector<Str> f = Split(head, '|');
+  if (static_cast<int>(f.size()) > kHeadFields) {
+    // Everything between the first field and the last six is the name.
+    const size_t nameEnd = f.size() - (kHeadFields - 2);
+    Str name = f[1];
+    for (size_t i = 2; i < nameEnd; ++i) name += "|" + f[i];
+    std::vector<Str> joined = {f[0], name};
+    joined.insert(joined.end(), f.begin() + static_cast<long>(nameEnd), f.end());
+    f = std::move(joined);
+  }
+  f.resize(kHeadFields);  // missing fields read as 0
+
+  auto r = std::make_shared<Scores>();
+  r->Score = media::ToLong(f[0]);
+  r->Name = media::Trim(f[1]);
+  r->Badges = Absolute(f[2]);
+  r->Timestamp = media::ToLong(f[3]);
+  r->Level = Absolute(f[4]);
+  r->GameMode = Absolute(f[5]);
+  r->GameFlags = Absolute(f[6]);
+  r->Quit = Absolute(f[7]);
+  const std::vector<Str> best = Split(tail, '|');
+  for (int i = 1; i <= kBestFields && i <= static_cast<int>(best.size()); ++i)
+    r->Best[static_cast<size_t>(i)] = Absolute(best[static_cast<size_t>(i - 1)]);
+  return r;
+}
+
+ScoreFileReport LoadScores() {
+  ScoreFileReport report;
+  if (media::PathType(ScoreFileName) == 0) return report;
+  std::vector<uint8_t> bytes;
+  if (!media::ReadFileBytes(ScoreFileName, bytes)) {
+    report.ok = false;
+    report.note = Str("\t") + ScoreFileName + " could not be read; the scores in memory are kept";
+    return report;
+  }
+  const FileContent file = Parse(bytes);
+  if (file.credentialsRead) {
+    OnlineName = file.name;
+    OnlinePassword = file.password;
+  }
+  if (!file.records.empty()) PlayerName = file.records.front()->Name;
+  MergeUnseen(file);
+  g_known.clear();
+  for (const auto& r : file.records) g_known.insert(RecordText(*r));
+  report.records = static_cast<int>(file.records.size());
+  report.skipped = file.skipped;
+  if (file.skipped > 0)
+    report.note = "\tSkipped " + std::to_string(file.skipped) + " unreadable line(s) in " +
+                  ScoreFileName;
+  return report;
+}
+
+ScoreFileReport SaveScores() {
+  ScoreFileReport report;
+  std::vector<uint8_t> old;
+  if (media::PathType(ScoreFileName) != 0) {
+    if (!media::ReadFileBytes(ScoreFileName, old)) {
+      // Replacing a file we cannot read could destroy what it holds.
+      report.ok = false;
+      report.note = Str("\t") + ScoreFileName + " could not be read, so it was not replaced";
+      return report;
+    }
+    const FileContent file = Parse(old);
+    MergeUnseen(file);
+    if (file.skipped > 0) {
+      const Str kept = DamagedName();
+      if (!media::WriteFileBytes(kept, old)) {
+        report.ok = false;
+        report.note = Str("\t") + ScoreFileName + " has unreadable lines and could not be kept as " +
+                      kept + ", so it was not replaced";
+        return report;
+      }
+      report.note = Str("\t") + ScoreFileName + " had unreadable lines; kept as " + kept;
+    }
+  }
+
+  SortScoreList();
+  Str data = Scramble(OnlineName + "|" + OnlinePassword, GameCode) + "\r\n";
+  std::unordered_set<Str> written;
+  for (const auto& r : ScoreList) {
+    if (r->GameMode < 0) continue;  // from the score server
+    const Str text = RecordText(*r);
+    data += Scramble(text, "") + "\r\n";
+    written.insert(text);
+  }
+  if (!media::WriteFileBytesSafely(ScoreFileName, data)) {
+    report.ok = false;
+    report.note = Str("\t") + ScoreFileName + " could not be written; the scores stay in memory";
+    return report;
+  }
+  g_known = std::move(written);
+  report.records = static_cast<int>(g_known.size());
+  return report;
+}
+
+void ResetScoreFile() { g_known.clear(); }
+
+}  // namespace scores
