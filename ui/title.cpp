@@ -18,12 +18,50 @@
 #include "media/input.h"
 #include "media/keys.h"
 #include "scores/online.h"
+#include "scores/scores.h"
 #include "ui/nameentry.h"
+#include "ui/scoretable.h"
 #include "ui/screens.h"
 
 namespace ui {
 
 TitleMenuState Title;
+
+// Line 30 stays empty. The font credits name the faces the game ships (see
+// Common/FONTS.txt) in the order of the files they stand in for.
+const std::array<const char*, kAboutLineCount + 1> AboutLines = {
+    "",
+    "A Game by Brenwick",
+    "Pellmoor Weekly & Brenwick's Den",
+    "",
+    "-=-=--=-=-=-=-=-=-=-=-",
+    "Instructions",
+    "",
+    "Roll past the thorns, never touch one!",
+    "",
+    "Try the online edition",
+    "available at",
+    "Pellmoor Weekly Games",
+    "-=-=--=-=-=-=-=-=-=-=-",
+    "",
+    "Credits",
+    "",
+    "Game",
+    "Written in C++ with SDL2",
+    "using Brenwick's Framework",
+    "",
+    "Graphics",
+    "Font : Dosis by Tolentino & Impallari",
+    "Font : Lato by Lukasz Dziedzic",
+    "Font : Bebas Neue by Ryoichi Tsunekawa",
+    "Font : League Spartan by Micah Rich",
+    "All other graphics by Brenwick",
+    "",
+    "Sound",
+    "Title Music by Brenwick",
+    "Sound Effects by Brenwick",
+    "",
+};
 
 void ResetTitleMenu() { Title = TitleMenuState{}; }
 
@@ -66,8 +104,7 @@ void StartGame(bool movePointer) {
   Title.gamesStarted += 1;
   FileGame(game::PlayGame());
   engine::Frame.PauseState = 0;
-  // The score screens' scroll position and highlighted row reset here once
-  // they exist.
+  ResetScoreTableView();
   Title.startLatch = true;
   Title.escapeLatch = true;
   Title.clickLatch = true;
@@ -75,10 +112,77 @@ void StartGame(bool movePointer) {
 }
 
 // ---- Right-hand panel --------------------------------------------------------------
-// The tabs (hiscores, online, about), the score tables and the login form
-// come with the score screens; until then the backdrop keeps the hiscore tint.
-void DrawPanel(int /*panelX*/, int /*panelWidth*/) {
-  engine::BackdropTarget = {0.0f, 0.2f, 1.0f};
+// Three tabs: the local score tables, the online scores, the about page. The
+// backdrop's tint drifts toward the shown tab's colour.
+constexpr int kTabHiscores = 0, kTabOnline = 1, kTabAbout = 2;
+constexpr std::array<float, 3> kHiscoreTint{0.0f, 0.2f, 1.0f};
+constexpr std::array<float, 3> kOnlineTint{0.0f, 1.0f, 0.2f};
+
+void DrawTabs(int x, int w) {
+  engine::SetDrawColour(0, 0, 0, 0.5f);
+  media::DrawRect(static_cast<float>(x), 5, static_cast<float>(w), static_cast<float>(VH() - 10));
+  engine::SetDrawColour(255, 255, 255, 0.3f);
+  media::DrawRect(static_cast<float>(x), 5, static_cast<float>(w), 35);
+  engine::UseFont(1, 2);
+  const char* const labels[] = {"1.Hiscore", "2.Online", "3.About"};
+  const double centres[] = {0.2, 0.5, 0.8};
+  for (int t = 0; t < 3; ++t) {
+    if (t == Title.tab) engine::SetDrawColour(255, 255, 255, 1);
+    else engine::SetDrawColour(0, 0, 0, 1);
+    engine::DrawTextAligned(x + static_cast<int>(centres[t] * w), 23, labels[t], 1, 1);
+  }
+}
+
+// Tabs change by "1"-"3", F1-F3 or a click on the label, only while no
+// field of the login form has the focus (so typing "3" types a 3).
+void ChooseTab(int x, int w) {
+  if (Title.focus != 0) return;
+  const int third = static_cast<int>(0.3 * w);
+  const struct {
+    int key, fkey, left;
+  } tabs[] = {{media::key::Digit1, media::key::F1, x},
+              {media::key::Digit2, media::key::F2, x + static_cast<int>(0.33 * w)},
+              {media::key::Digit3, media::key::F3, x + static_cast<int>(0.66 * w)}};
+  for (int t = 0; t < 3; ++t) {
+    const bool chosen = media::KeyIsDown(tabs[t].key) || media::KeyIsDown(tabs[t].fkey) ||
+                        (media::MouseIsDown(1) && engine::MouseInRect(tabs[t].left, 5, third, 50));
+    if (!chosen || Title.clickLatch) continue;
+    audio::PlaySfx(audio::kSfxMenuMove, 2, 1, 0);
+    Title.clickLatch = true;
+    Title.tab = t;
+  }
+}
+
+void DrawAbout(int x, int w) {
+  engine::UseFont(1, 2);
+  for (int i = 1; i <= kAboutLineCount; ++i)
+    engine::DrawTextAligned(x + w / 2, 115 + 20 * (i - 1), AboutLines[static_cast<size_t>(i)], 1, 0);
+}
+
+void DrawPanel(int x, int w) {
+  DrawTabs(x, w);
+  ChooseTab(x, w);
+  const game::Selection& c = game::Choice;
+  ShowScoreTable(scores::ScoreList, x, w, c.GameMode, c.Level, c.GameFlags, Title.tab == kTabHiscores);
+
+  engine::SetDrawColour(255, 255, 255, 1);
+  engine::UseFont(1, 7);
+  const int headingX = x + w / 2;
+  if (Title.tab == kTabHiscores) {
+    engine::BackdropTarget = kHiscoreTint;
+    engine::DrawTextAligned(headingX, 50, "Hiscores", 1, 0);
+  } else if (Title.tab == kTabOnline) {
+    engine::BackdropTarget = kOnlineTint;
+    engine::DrawTextAligned(headingX, 50, "Online", 1, 0);
+  }
+  if (Title.loggedIn)
+    ShowScoreTable(scores::OnlineScoreList, x, w, ~c.GameMode, c.Level, c.GameFlags,
+                   Title.tab == kTabOnline);
+  if (Title.tab == kTabAbout) {
+    engine::DrawTextAligned(headingX, 50, "About", 1, 0);
+    engine::BackdropTarget = kHiscoreTint;
+    DrawAbout(x, w);
+  }
 }
 
 // ---- Left-hand side ----------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "engine_support.h"
+#include "support/engine_support.h"
 #include "media/audio.h"
 #include "media/files.h"
 #include "media/graphics.h"

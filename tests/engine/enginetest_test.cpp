@@ -7,7 +7,7 @@
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "engine_support.h"
+#include "support/engine_support.h"
 #include "media/files.h"
 #include "media/headless.h"
 

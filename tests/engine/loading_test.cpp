@@ -8,7 +8,7 @@
 #include "engine/display.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "engine_support.h"
+#include "support/engine_support.h"
 #include "media/files.h"
 #include "media/graphics.h"
 #include "media/headless.h"

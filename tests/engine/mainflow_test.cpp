@@ -2,7 +2,7 @@
 // with Escape, and the closing sequence ending the process.
 #include "engine/frame.h"
 #include "engine/mainflow.h"
-#include "engine_support.h"
+#include "support/engine_support.h"
 #include "media/clock.h"
 #include "media/files.h"
 #include "media/headless.h"

@@ -6,7 +6,7 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
-#include "engine_support.h"
+#include "support/engine_support.h"
 #include "media/audio.h"
 #include "media/files.h"
 

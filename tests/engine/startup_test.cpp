@@ -10,7 +10,7 @@
 #include "engine/mainflow.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
-#include "engine_support.h"
+#include "support/engine_support.h"
 #include "media/clock.h"
 #include "media/files.h"
 #include "media/headless.h"

@@ -128,6 +128,16 @@ TEST_F(EndToEndTest, PathAFromTheTitleMenuThroughNameEntryToTheScoreList) {
   EXPECT_EQ(r->Score, kEndToEndScore);
   EXPECT_EQ(r->Best[6], kEndToEndPassed);
   EXPECT_EQ(r->Best[2], kEndToEndCombo);
+
+  // The game was written at once: a program killed now (no closing screen)
+  // finds it again at its next start.
+  const std::string filed = scores::RecordText(*r);
+  app::ResetAll();
+  ASSERT_EQ(scores::ScoreList.Count(), 0);
+  EXPECT_TRUE(scores::LoadScores().ok);
+  ASSERT_EQ(scores::ScoreList.Count(), 1);
+  EXPECT_EQ(scores::RecordText(*scores::ScoreList.First()), filed);
+  EXPECT_EQ(scores::PlayerName, "Tess");
   EXPECT_EQ(r->Best[3], kEndToEndSuper);
   EXPECT_EQ(r->Best[4], kEndToEndShot);
 }

@@ -17,6 +17,7 @@
 #include "media/headless.h"
 #include "media/image.h"
 #include "media/keys.h"
+#include "scores/scorefile.h"
 #include "scores/scores.h"
 #include "support/harness.h"
 
@@ -113,6 +114,8 @@ class GameTest : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     harness::HeadlessTest::SetUp();
+    // A finished game writes the score file: each test writes its own.
+    scratch_ = std::make_unique<harness::ScratchDir>("game");
     app::ResetAll();
     engine::Frame.ShowDebug = 0;
     engine::Frame.DrawLimit[3] = 50000;  // sparks (the engine test sets this at start-up)
@@ -125,7 +128,9 @@ class GameTest : public harness::HeadlessTest {
   void TearDown() override {
     game::OnGameSound = nullptr;
     UnloadImages();
+    scratch_.reset();
   }
+  std::unique_ptr<harness::ScratchDir> scratch_;
 
   // Drawing and the crash test need the display and the images.
   void OpenWithImages() {

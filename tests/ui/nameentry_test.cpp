@@ -21,7 +21,10 @@ class NameEntryTest : public harness::HeadlessTest {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
     app::ResetAll();
+    scratch_ = std::make_unique<harness::ScratchDir>("nameentry");
   }
+  void TearDown() override { scratch_.reset(); }
+  std::unique_ptr<harness::ScratchDir> scratch_;
 };
 
 TEST_F(NameEntryTest, EditTextTakesOneCharacterPerCall) {

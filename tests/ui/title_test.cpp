@@ -26,7 +26,10 @@ class TitleTest : public harness::HeadlessTest {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
     app::ResetAll();  // the display state of 800 x 600: the 415-wide panel
+    scratch_ = std::make_unique<harness::ScratchDir>("title");  // games write the score file
   }
+  void TearDown() override { scratch_.reset(); }
+  std::unique_ptr<harness::ScratchDir> scratch_;
   // Presses and releases a key over a span of ms starting at ms.
   static void Press(int key, int at, int length = 100) {
     hl::At(at, [key] { hl::PressKey(key); });

@@ -40,7 +40,7 @@ const FontSource kFonts[] = {
     {FontRole::kArcade, "Acknowledge TT BRK.ttf",
      "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-ExtraBold.otf",
      "fonts-league-spartan", "League Spartan ExtraBold",
-     "The League of Moveable Type",
+     "Micah Rich (The League of Moveable Type)",
      "SIL Open Font License 1.1", "LeagueSpartan.txt"},
 };
 

@@ -1,5 +1,5 @@
 // Shared set-up of the engine tests (see engine_support.h).
-#include "engine_support.h"
+#include "support/engine_support.h"
 
 #include <unistd.h>
 
