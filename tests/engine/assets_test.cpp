@@ -135,6 +135,43 @@ TEST(GeneratedAssets, PointerTipIsTheTopLeftOfCell63) {
   EXPECT_NE(icons->Window(3 * 16, 2 * 16, 16, 16).pixels, icons->Window(4 * 16, 2 * 16, 16, 16).pixels);
 }
 
+// The widgets draw their icon cells tinted with one colour, so a cell's
+// shape must come from light against dark: each widget cell fills a good
+// part of its square and spans dark rim to light face. Labels are written
+// over the middle of the key cap and the button (which must stay dark for
+// them) and over the top left of the hat and axis symbols (which must stay
+// clear).
+TEST(GeneratedAssets, WidgetIconsReadWhenTinted) {
+  auto icons = Sheet("Common/icons.png");
+  ASSERT_TRUE(icons);
+  auto luma = [](uint32_t c) {
+    return static_cast<int>((((c >> 16) & 255) * 299 + ((c >> 8) & 255) * 587 + (c & 255) * 114) / 1000);
+  };
+  for (int cell : {3, 7, 8, 9, 10, 11, 12, 13, 14, 18, 19, 20, 21, 22, 23, 24}) {
+    const int x0 = (cell % 8) * 16, y0 = (cell / 8) * 16;
+    int opaque = 0, darkest = 255, lightest = 0;
+    for (int y = y0; y < y0 + 16; ++y)
+      for (int x = x0; x < x0 + 16; ++x) {
+        uint32_t c = icons->Pixel(x, y);
+        if ((c >> 24) < 200) continue;
+        ++opaque;
+        darkest = std::min(darkest, luma(c));
+        lightest = std::max(lightest, luma(c));
+      }
+    EXPECT_GE(opaque, 64) << "icon " << cell << " is too small to read";
+    EXPECT_GE(lightest - darkest, 150) << "icon " << cell << " has no light face against a dark rim";
+  }
+  struct Middle {
+    int cell, x, y;
+  } dark_middles[] = {{3, 8, 7}, {10, 8, 8}};
+  for (const Middle& m : dark_middles)
+    EXPECT_LT(luma(icons->Pixel((m.cell % 8) * 16 + m.x, (m.cell / 8) * 16 + m.y)), 90) << "icon " << m.cell;
+  for (int cell : {8, 9})
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(Alpha(*icons, (cell % 8) * 16 + x, (cell / 8) * 16 + y), 0) << "icon " << cell << " at " << x << "," << y;
+}
+
 TEST(GeneratedAssets, StripsTileAndAreOpaque) {
   for (const char* name : {"269/bg.png", "269/floor.png"}) {
     auto p = Sheet(name);
