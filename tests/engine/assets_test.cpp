@@ -3,6 +3,7 @@
 // stages that look different from one another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -134,6 +135,43 @@ TEST(GeneratedAssets, PointerTipIsTheTopLeftOfCell63) {
   EXPECT_NE(icons->Window(3 * 16, 2 * 16, 16, 16).pixels, icons->Window(4 * 16, 2 * 16, 16, 16).pixels);
 }
 
+// The widgets draw their icon cells tinted with one colour, so a cell's
+// shape must come from light against dark: each widget cell fills a good
+// part of its square and spans dark rim to light face. Labels are written
+// over the middle of the key cap and the button (which must stay dark for
+// them) and over the top left of the hat and axis symbols (which must stay
+// clear).
+TEST(GeneratedAssets, WidgetIconsReadWhenTinted) {
+  auto icons = Sheet("Common/icons.png");
+  ASSERT_TRUE(icons);
+  auto luma = [](uint32_t c) {
+    return static_cast<int>((((c >> 16) & 255) * 299 + ((c >> 8) & 255) * 587 + (c & 255) * 114) / 1000);
+  };
+  for (int cell : {3, 7, 8, 9, 10, 11, 12, 13, 14, 18, 19, 20, 21, 22, 23, 24}) {
+    const int x0 = (cell % 8) * 16, y0 = (cell / 8) * 16;
+    int opaque = 0, darkest = 255, lightest = 0;
+    for (int y = y0; y < y0 + 16; ++y)
+      for (int x = x0; x < x0 + 16; ++x) {
+        uint32_t c = icons->Pixel(x, y);
+        if ((c >> 24) < 200) continue;
+        ++opaque;
+        darkest = std::min(darkest, luma(c));
+        lightest = std::max(lightest, luma(c));
+      }
+    EXPECT_GE(opaque, 64) << "icon " << cell << " is too small to read";
+    EXPECT_GE(lightest - darkest, 150) << "icon " << cell << " has no light face against a dark rim";
+  }
+  struct Middle {
+    int cell, x, y;
+  } dark_middles[] = {{3, 8, 7}, {10, 8, 8}};
+  for (const Middle& m : dark_middles)
+    EXPECT_LT(luma(icons->Pixel((m.cell % 8) * 16 + m.x, (m.cell / 8) * 16 + m.y)), 90) << "icon " << m.cell;
+  for (int cell : {8, 9})
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(Alpha(*icons, (cell % 8) * 16 + x, (cell / 8) * 16 + y), 0) << "icon " << cell << " at " << x << "," << y;
+}
+
 TEST(GeneratedAssets, StripsTileAndAreOpaque) {
   for (const char* name : {"269/bg.png", "269/floor.png"}) {
     auto p = Sheet(name);
@@ -153,6 +191,72 @@ TEST(GeneratedAssets, StripsTileAndAreOpaque) {
     // Wrapping from the last column to the first is no rougher than any
     // step inside the strip.
     EXPECT_LT(seam, inner * 2.0 + p->height * 6.0) << name;
+  }
+}
+
+// Mean colour difference (sum over the three channels) between row ya of
+// one strip and row yb of another, the second shifted left by `shift`
+// pixels: rows of the backdrop scroll at their own speeds, so a seam must
+// hold at every offset, not only where the pictures line up.
+double RowSeam(const media::TPixmap& p, int ya, int yb, int shift) {
+  double sum = 0;
+  for (int x = 0; x < p.width; ++x) {
+    uint32_t a = p.Pixel(x, ya), b = p.Pixel((x + shift) % p.width, yb);
+    for (int sh : {16, 8, 0})
+      sum += std::abs(static_cast<int>((a >> sh) & 255) - static_cast<int>((b >> sh) & 255));
+  }
+  return sum / p.width;
+}
+
+// Mean colour difference across the wrap from a strip's last column to its
+// first.
+double WrapSeam(const media::TPixmap& p, int strip) {
+  double sum = 0;
+  for (int y = strip * 16; y < strip * 16 + 16; ++y) {
+    uint32_t a = p.Pixel(p.width - 1, y), b = p.Pixel(0, y);
+    for (int sh : {16, 8, 0})
+      sum += std::abs(static_cast<int>((a >> sh) & 255) - static_cast<int>((b >> sh) & 255));
+  }
+  return sum / 16;
+}
+
+// The game draws background row r with strip 4k + r mod 4 of the stage, so
+// strip j lies on strip j + 1 and strip 3 on strip 0, each row scrolling by
+// itself. Every stacked seam and every wrap must be far smoother than a
+// seam between strips that have nothing to do with each other (the bottom
+// of a strip on the top of another stage's strip).
+TEST(GeneratedAssets, BackdropStripsStackIntoOneSky) {
+  auto bg = Sheet("269/bg.png"), floor = Sheet("269/floor.png");
+  ASSERT_TRUE(bg && floor);
+  ASSERT_EQ(bg->height, 40 * 16);
+  const int shifts[] = {0, 160, 333, 480};
+  double worst_stack = 0, worst_wrap = 0;
+  for (int stage = 0; stage < 10; ++stage)
+    for (int j = 0; j < 4; ++j) {
+      const int strip = stage * 4 + j, below = stage * 4 + (j + 1) % 4;
+      const int bottom = strip * 16 + 15, top = below * 16;
+      double unrelated = 0;
+      int others = 0;
+      for (int other = 0; other < 40; ++other)
+        if (other / 4 != stage) unrelated += RowSeam(*bg, bottom, other * 16, 0), ++others;
+      unrelated /= others;
+      double stack = 0;
+      for (int shift : shifts) stack = std::max(stack, RowSeam(*bg, bottom, top, shift));
+      const double wrap = WrapSeam(*bg, strip);
+      EXPECT_LT(stack, unrelated * 0.2) << "stage " << stage << ": strip " << j << " on strip " << (j + 1) % 4 << ": " << stack << " against " << unrelated;
+      EXPECT_LT(wrap, unrelated * 0.2) << "stage " << stage << ": strip " << j << " wrapping round: " << wrap << " against " << unrelated;
+      worst_stack = std::max(worst_stack, stack / unrelated);
+      worst_wrap = std::max(worst_wrap, wrap / unrelated);
+    }
+  RecordProperty("worst_stacked_seam_percent", static_cast<int>(worst_stack * 100 + 0.5));
+  RecordProperty("worst_wrap_seam_percent", static_cast<int>(worst_wrap * 100 + 0.5));
+  // Floor strips are rows of tiles with joints between the rows, but each
+  // one still wraps round without a cut.
+  for (int strip = 0; strip < 40; ++strip) {
+    double unrelated = 0;
+    for (int other = 0; other < 40; ++other)
+      if (other / 4 != strip / 4) unrelated += RowSeam(*floor, strip * 16 + 8, other * 16 + 8, 0) / 36;
+    EXPECT_LT(WrapSeam(*floor, strip), unrelated * 0.5) << "floor strip " << strip;
   }
 }
 

@@ -408,9 +408,20 @@ Shape BadgeEmblem(int k) {
   }
 }
 
+// A shape grown or shrunk about a centre point.
+Shape ScaleAbout(const Shape& s, float cx, float cy, float k) {
+  auto sdf = s.sdf;
+  Rect b = s.box;
+  return {[=](float x, float y) { return sdf(cx + (x - cx) / k, cy + (y - cy) / k) * k; },
+          {cx + (b.x0 - cx) * k, cy + (b.y0 - cy) * k, cx + (b.x1 - cx) * k, cy + (b.y1 - cy) * k}};
+}
+
+// The score screens draw badges at about a quarter size (18 pixels), so
+// each one is told apart by a plate colour of its own and a big, bold
+// emblem with a dark outline, inside a thin metal rim.
 void WriteBadges(const std::string& dir) {
-  const uint32_t fills[16] = {0xffc107, 0xe91e63, 0x03a9f4, 0x9c27b0, 0xff5722, 0x00bcd4, 0x3f51b5, 0x4caf50,
-                              0x673ab7, 0xff9800, 0x8bc34a, 0xf44336, 0x29b6f6, 0x689f38, 0x795548, 0x009688};
+  const uint32_t fills[16] = {0xffa000, 0xe91e63, 0x3949ab, 0x8e24aa, 0xe64a19, 0x00acc1, 0x546e7a, 0x43a047,
+                              0x263238, 0x29b6f6, 0xafb42b, 0xc62828, 0x80cbc4, 0x00695c, 0x795548, 0x009688};
   // Gold, silver and bronze rims in turn.
   const uint32_t rims[3][2] = {{0xfff3b0, 0xb8860b}, {0xffffff, 0x8a9499}, {0xffd6a8, 0x9c5a2c}};
   media::TPixmap sheet(256, 256);
@@ -418,19 +429,15 @@ void WriteBadges(const std::string& dir) {
     Canvas cv(64, 64);
     const uint32_t* rim = rims[k % 3];
     RGBA fill = Hex(fills[k]);
-    cv.Fill(Circle(32, 32, 30), Linear(12, 6, Hex(rim[0]), 52, 58, Hex(rim[1])));
-    cv.Fill(Circle(32, 32, 25.5f), Linear(52, 58, Hex(rim[0]), 12, 6, Hex(rim[1])));
-    cv.Fill(Circle(32, 32, 23.5f), Radial(26, 22, 30, Mix(fill, Hex(0xffffff), 0.35f), Scale(fill, 0.55f)));
-    // Notches round the rim.
-    for (int i = 0; i < 24; ++i) {
-      float a = Rad(i * 15.0f);
-      cv.Fill(Circle(32 + std::cos(a) * 27.8f, 32 + std::sin(a) * 27.8f, 1.0f), Hex(rim[1], 0.7f));
-    }
-    Shape em = BadgeEmblem(k);
-    cv.Fill(Move(em, 1.2f, 1.8f), Hex(0x000000, 0.35f));
-    cv.Fill(em, Linear(32, 16, Hex(0xffffff), 32, 48, Hex(rim[0])));
+    cv.Fill(Circle(32, 32, 30.5f), Linear(12, 6, Hex(rim[0]), 52, 58, Hex(rim[1])));
+    cv.Fill(Circle(32, 32, 27.0f), Linear(52, 58, Hex(rim[0]), 12, 6, Hex(rim[1])));
+    cv.Fill(Circle(32, 32, 25.5f), Radial(26, 22, 32, Mix(fill, Hex(0xffffff), 0.3f), Scale(fill, 0.6f)));
+    Shape em = ScaleAbout(BadgeEmblem(k), 32, 32, 1.28f);
+    cv.Fill(Move(Grow(em, 2.0f), 1.2f, 1.8f), Hex(0x000000, 0.3f));
+    cv.Fill(Grow(em, 2.0f), Scale(fill, 0.3f));
+    cv.Fill(em, Linear(32, 12, Hex(0xffffff), 32, 52, Hex(rim[0])));
     // Gloss across the upper half.
-    cv.Fill(Circle(32, 32, 23.5f) & Circle(22, 8, 26), Hex(0xffffff, 0.18f));
+    cv.Fill(Circle(32, 32, 25.5f) & Circle(22, 6, 28), Hex(0xffffff, 0.16f));
     cv.CopyTo(sheet, (k % 4) * 64, (k / 4) * 64);
   }
   SavePng(sheet, dir + "/badges.png");

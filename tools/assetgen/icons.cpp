@@ -7,7 +7,10 @@
 //    7 graph point           8 joystick hat      9 joystick axis
 //   10 joystick button      11 4:3 screen       12 wide screen
 //   13 windowed             14 full screen      15 speaker
-//   16 arrow down           17 plus             18-20 option positions 1-3
+//   16 arrow down           17 plus
+//   18-20 film strips with all, every other and one frame lit (the
+//         frame-skip and renderer choices share them: best, alternative,
+//         fallback)
 //   21-22 slider track ends 23 slider knob
 //   24-29 audio drivers (mixer, speaker, speaker with waves, headphones,
 //         sound chip, positional sound)
@@ -80,14 +83,16 @@ void DrawCell(Canvas& cv, int cell) {
       break;
     }
     case 9: {
-      // An analogue stick: base, shaft and ball, with travel arrows.
-      Icon(cv, Polygon({{0.8f, 13}, {3.2f, 10.6f}, {3.2f, 15.4f}}));
-      Icon(cv, Polygon({{15.2f, 13}, {12.8f, 10.6f}, {12.8f, 15.4f}}));
-      Icon(cv, Ellipse(8, 13, 4.6f, 2.0f));
-      cv.Fill(Grow(Capsule(8, 12.5f, 9.5f, 6.5f, 1.3f), 1), kRim);
-      cv.Fill(Capsule(8, 12.5f, 9.5f, 6.5f, 1.3f), Hex(0xc8ccd0));
-      Icon(cv, Circle(10, 5, 3.3f));
-      cv.Fill(Circle(9.1f, 4.1f, 1.1f), Hex(0xffffff));
+      // An analogue stick pushed over on its base, a faint trace where it
+      // stood upright: an axis. The top left stays clear for the axis name
+      // the key button writes there.
+      Icon(cv, Ellipse(8, 12.6f, 6.8f, 2.6f));
+      cv.Fill(Ellipse(8, 12.2f, 3.4f, 1.1f), Hex(0x3a4048));
+      cv.Fill(Capsule(8, 12, 7.4f, 6.2f, 1.0f) | Circle(7.2f, 4.6f, 2.4f), Hex(0xffffff, 0.28f));
+      cv.Fill(Grow(Capsule(8, 12.2f, 11.2f, 6.8f, 1.2f), 1), kRim);
+      cv.Fill(Capsule(8, 12.2f, 11.2f, 6.8f, 1.2f), Hex(0xc8ccd0));
+      Icon(cv, Circle(11.8f, 5.4f, 3.3f));
+      cv.Fill(Circle(10.9f, 4.5f, 1.1f), Hex(0xffffff));
       break;
     }
     case 10: {
@@ -136,49 +141,65 @@ void DrawCell(Canvas& cv, int cell) {
     case 18:
     case 19:
     case 20: {
-      // A three-way selector: a slot with three stops, one lit.
-      int on = cell - 18;
-      Shape slot = RoundBox(1, 4.5f, 15, 11.5f, 3.5f);
-      cv.Fill(Grow(slot, 0.8f), kRim);
-      cv.Fill(slot, Linear(0, 4, Hex(0x3a3f46), 0, 12, Hex(0x5d636b)));
-      for (int i = 0; i < 3; ++i) {
-        float x = 4.5f + i * 3.5f;
-        if (i == on) continue;
-        cv.Fill(Circle(x, 8, 1.1f), Hex(0x9aa0a6));
+      // A strip of film with three frames: all of them lit (every frame
+      // drawn; the first choice of renderer), every other one (frames
+      // skipped; the alternative), or just one (the fallback).
+      static const bool kLit[3][3] = {{true, true, true}, {true, false, true}, {true, false, false}};
+      Shape film = RoundBox(0.5f, 2.5f, 15.5f, 13.5f, 1.2f);
+      cv.Fill(Grow(film, 0.8f), kRim);
+      cv.Fill(film, Linear(0, 2, Hex(0x5d636b), 0, 14, Hex(0x3a3f46)));
+      // Sprocket holes and frames sit on whole pixels so they stay crisp.
+      for (int i = 0; i < 5; ++i) {
+        float x = 2.0f + i * 3;
+        cv.Fill(RoundBox(x, 3, x + 1, 4, 0), Hex(0xd8dce0));
+        cv.Fill(RoundBox(x, 12, x + 1, 13, 0), Hex(0xd8dce0));
       }
-      float x = 4.5f + on * 3.5f;
-      cv.Fill(Circle(x, 8, 3.6f), kRim);
-      cv.Fill(Circle(x, 8, 2.8f), Radial(x - 1, 7, 3.5f, Hex(0xffffff), Hex(0xb8bcc0)));
+      for (int f = 0; f < 3; ++f) {
+        float x0 = 1.0f + f * 5;
+        Shape frame = RoundBox(x0, 5, x0 + 4, 11, 0.4f);
+        if (kLit[cell - 18][f])
+          cv.Fill(frame, Linear(0, 5, Hex(0xffffff), 0, 11, Hex(0xc4c8cc)));
+        else
+          cv.Fill(frame, Hex(0x15181c));
+      }
       break;
     }
     case 21:
     case 22: {
-      // Slider track halves. The cell is stretched about three times in
-      // width, so the rounded end is kept narrow; the open side runs to the
-      // cell's edge to meet the other half.
-      bool left = cell == 21;
-      float x0 = left ? 1.0f : -4.0f, x1 = left ? 20.0f : 15.0f;
-      Shape track = RoundBox(x0, 5, x1, 11, 1.6f);
+      // Slider track halves, drawn 3.1 times wider and 1.5 times taller
+      // than the cell: the rounded end is an ellipse that the stretch turns
+      // round, and the open side runs past the cell's edge to meet the
+      // other half. A dark groove runs along the middle for the knob.
+      const bool left = cell == 21;
+      const float kStretch = 1.5f / 3.1f;
+      const float end = left ? 1.0f + 3.0f * kStretch : 15.0f - 3.0f * kStretch;
+      const float x0 = left ? end : -4.0f, x1 = left ? 20.0f : end;
+      Shape track = RoundBox(x0, 5, x1, 11, 0) | Ellipse(end, 8, 3.0f * kStretch, 3.0f);
       cv.Fill(Grow(track, 0.8f), kRim);
-      cv.Fill(track, Linear(0, 5, Hex(0xffffff), 0, 11, Hex(0xa8acb0)));
-      cv.Fill(RoundBox(left ? 2.2f : -4.0f, 7, left ? 20.0f : 13.8f, 9.2f, 0.6f), Hex(0x24282e, 0.85f));
+      cv.Fill(track, Linear(0, 5, Hex(0xffffff), 0, 11, Hex(0xa0a4a8)));
+      Shape groove = RoundBox(x0, 7, x1, 9.2f, 0) | Ellipse(end, 8.1f, 1.1f * kStretch, 1.1f);
+      cv.Fill(groove, Hex(0x24282e, 0.9f));
+      cv.Fill(RoundBox(x0, 9.2f, x1, 9.8f, 0), Hex(0xffffff, 0.35f));
       break;
     }
     case 23: {
-      // The knob: a grip with ridges (drawn 1.5 times taller).
-      Shape knob = RoundBox(4, 1, 12, 15, 2.5f);
+      // The knob (drawn 1.5 times taller): a grip with ridges.
+      Shape knob = RoundBox(3.5f, 1, 12.5f, 15, 2.5f);
       Icon(cv, knob);
-      for (float y : {6.0f, 8.0f, 10.0f}) cv.Fill(RoundBox(6, y - 0.5f, 10, y + 0.5f, 0.3f), Hex(0x5a5f66));
+      for (float y : {5.5f, 8.0f, 10.5f}) cv.Fill(RoundBox(5.5f, y - 0.55f, 10.5f, y + 0.55f, 0.3f), Hex(0x5a5f66));
       break;
     }
     case 24: {
-      // Software mixer: three faders.
+      // The mixer (our own audio driver): a desk of three faders set at
+      // different levels.
+      Shape desk = RoundBox(1.5f, 1.5f, 15.5f, 14.5f, 2);
+      cv.Fill(Grow(desk, 0.8f), kRim);
+      cv.Fill(desk, Linear(0, 1, Hex(0x6a7078), 0, 15, Hex(0x3a3f46)));
+      const float level[3] = {10, 5, 8};
       for (int i = 0; i < 3; ++i) {
-        float x = 3.5f + i * 4.5f;
-        cv.Fill(RoundBox(x - 0.9f, 1.5f, x + 0.9f, 14.5f, 0.9f), kRim);
-        cv.Fill(RoundBox(x - 0.4f, 2, x + 0.4f, 14, 0.4f), Hex(0x8a9096));
-        float y = (i == 0) ? 10.0f : (i == 1 ? 5.0f : 8.0f);
-        Icon(cv, RoundBox(x - 2, y - 1.3f, x + 2, y + 1.3f, 0.6f));
+        float x = 4.5f + i * 4;
+        cv.Fill(RoundBox(x - 0.5f, 3, x + 0.5f, 13, 0), Hex(0x15181c));
+        cv.Fill(RoundBox(x - 1.5f, level[i] - 1, x + 1.5f, level[i] + 1, 0.3f), Linear(0, level[i] - 1, Hex(0xffffff), 0, level[i] + 1, Hex(0xb4b8bc)));
       }
       break;
     }
