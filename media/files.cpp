@@ -99,6 +99,16 @@ int PathType(const Str& path) {
   return S_ISREG(st.st_mode) ? 1 : 0;
 }
 
+FileStamp StampOf(const Str& path) {
+  struct stat st;
+  FileStamp s;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return s;
+  s.size = static_cast<int64_t>(st.st_size);
+  s.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  return s;
+}
+
 Str CurrentDir() {
   char buf[4096];
   return getcwd(buf, sizeof buf) ? Str(buf) : Str();

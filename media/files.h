@@ -40,6 +40,16 @@ StreamPtr OpenWriteFile(const Str& path);
 StreamPtr OpenWriteFileSafely(const Str& path);
 
 int PathType(const Str& path);  // 0 nothing there, 1 file, 2 folder
+
+// What tells one version of a file from another without reading it: equal
+// stamps mean nobody has replaced or written the file in between.
+struct FileStamp {
+  int64_t size = -1;  // -1: nothing there
+  int64_t modifiedNs = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const Str& path);
 Str CurrentDir();
 void ChangeDir(const Str& path);  // fails silently
 bool DeleteFile(const Str& path);

@@ -36,6 +36,7 @@ class ObjList {
     bool operator!=(const iterator& o) const { return node_ != o.node_; }
 
    private:
+    friend class ObjList;
     void SkipDead() {
       while (node_ && !node_->linked) node_ = node_->next;
     }
@@ -66,6 +67,12 @@ class ObjList {
       }
     }
     return false;
+  }
+
+  // Removes the element an iterator stands on, in constant time; the
+  // iterator can still advance afterwards.
+  void RemoveAt(const iterator& at) {
+    if (at.node_ && at.node_->linked) Unlink(at.node_);
   }
 
   void Clear() {

@@ -21,6 +21,10 @@ constexpr int kBestFields = 30;
 // Record lines the file held when this process last read or wrote it; a
 // record that is in the file but not here was written by someone else.
 std::unordered_set<Str> g_known;
+// The file as this process last read or wrote it; while it is unchanged and
+// had no unreadable lines, a save need not read it back.
+media::FileStamp g_knownStamp;
+bool g_knownDamaged = false;
 
 // The absolute value of a 32-bit number; the one value without a positive
 // counterpart becomes the largest.
@@ -165,6 +169,7 @@ std::shared_ptr<Scores> ParseRecordText(const Str& text) {
 ScoreFileReport LoadScores() {
   ScoreFileReport report;
   if (media::PathType(ScoreFileName) == 0) return report;
+  const media::FileStamp stamp = media::StampOf(ScoreFileName);
   std::vector<uint8_t> bytes;
   if (!media::ReadFileBytes(ScoreFileName, bytes)) {
     report.ok = false;
@@ -180,6 +185,8 @@ ScoreFileReport LoadScores() {
   MergeUnseen(file);
   g_known.clear();
   for (const auto& r : file.records) g_known.insert(RecordText(*r));
+  g_knownStamp = stamp;
+  g_knownDamaged = file.skipped > 0;
   report.records = static_cast<int>(file.records.size());
   report.skipped = file.skipped;
   if (file.skipped > 0)
@@ -191,7 +198,8 @@ ScoreFileReport LoadScores() {
 ScoreFileReport SaveScores() {
   ScoreFileReport report;
   std::vector<uint8_t> old;
-  if (media::PathType(ScoreFileName) != 0) {
+  const bool changedSince = g_knownDamaged || !(media::StampOf(ScoreFileName) == g_knownStamp);
+  if (media::PathType(ScoreFileName) != 0 && changedSince) {
     if (!media::ReadFileBytes(ScoreFileName, old)) {
       // Replacing a file we cannot read could destroy what it holds.
       report.ok = false;
@@ -227,10 +235,16 @@ ScoreFileReport SaveScores() {
     return report;
   }
   g_known = std::move(written);
+  g_knownStamp = media::StampOf(ScoreFileName);
+  g_knownDamaged = false;
   report.records = static_cast<int>(g_known.size());
   return report;
 }
 
-void ResetScoreFile() { g_known.clear(); }
+void ResetScoreFile() {
+  g_known.clear();
+  g_knownStamp = {};
+  g_knownDamaged = false;
+}
 
 }  // namespace scores

@@ -134,7 +134,8 @@ int ShowScoreTable(media::ObjList<scores::Scores>& list, int x, int w, int mode,
     int n = 0, px = vw - 24 + TableView.scroll;
     bool havePrevious = false;
     float prevX = 0, prevY = 0;
-    for (const auto& r : list) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      const RecordPtr r = *it;
       if (!Matches(*r, mode, level, flags)) continue;
       ++n;
       if (n == TableView.mark && !shown) shown = r;
@@ -164,7 +165,7 @@ int ShowScoreTable(media::ObjList<scores::Scores>& list, int x, int w, int mode,
         px -= kPointStep;
       }
       if (shown == r && Button1()) TableView.mark = n;
-      if (prune) list.Remove(r);
+      if (prune) list.RemoveAt(it);
     }
     media::SetAlpha(1);
 

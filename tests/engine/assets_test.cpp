@@ -114,7 +114,9 @@ TEST(GeneratedAssets, SpritesHaveCleanAlpha) {
   for (int y = 0; y < balls->height; ++y)
     for (int x = 0; x < balls->width; ++x) {
       uint32_t c = balls->Pixel(x, y);
-      if ((c >> 24) == 0) ASSERT_EQ(c & 0xFFFFFF, 0u) << x << "," << y;
+      if ((c >> 24) == 0) {
+        ASSERT_EQ(c & 0xFFFFFF, 0u) << x << "," << y;
+      }
     }
 }
 

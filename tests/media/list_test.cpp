@@ -32,6 +32,20 @@ TEST(ObjList, RemovingDuringTheWalkVisitsEveryOtherElementOnce) {
   EXPECT_EQ(list.Count(), 3);
 }
 
+TEST(ObjList, RemoveAtTakesOutTheIteratorsElementAndTheWalkGoesOn) {
+  ObjList<Item> list;
+  for (int i = 1; i <= 5; ++i) list.AddLast(std::make_shared<Item>(Item{i}));
+  std::vector<int> visited;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    visited.push_back((*it)->v);
+    if ((*it)->v != 3) list.RemoveAt(it);
+    list.RemoveAt(it);  // twice changes nothing
+  }
+  EXPECT_EQ(visited, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(ObjList, ClearDuringTheWalkEndsIt) {
   ObjList<Item> list;
   for (int i = 0; i < 3; ++i) list.AddLast(std::make_shared<Item>(Item{i}));
