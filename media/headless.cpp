@@ -15,6 +15,7 @@ struct HeadlessState {
   int now = 0;  // virtual ms
   bool has_local_time = false;
   LocalTime local_time;
+  std::function<void()> after_time_read;
   std::multimap<int, std::function<void()>> timed;       // by clock time
   std::multimap<int, std::function<void()>> flip_timed;  // by flip number
   std::vector<std::function<bool(int)>> flip_hooks;
@@ -99,7 +100,10 @@ void AtFlip(int flip, std::function<void()> action) {
 void OnFlip(std::function<bool(int)> action) { g_h.flip_hooks.push_back(std::move(action)); }
 int FlipCount() { return g_h.flips; }
 
+void AfterLocalTimeRead(std::function<void()> action) { g_h.after_time_read = std::move(action); }
+
 void ResetScript() {
+  g_h.after_time_read = nullptr;
   g_h.timed.clear();
   g_h.flip_timed.clear();
   g_h.flip_hooks.clear();
@@ -145,6 +149,10 @@ void VirtualAdvance(int ms) { headless::AdvanceClock(ms); }
 bool VirtualLocalTime(LocalTime& out) {
   if (!g_h.has_local_time) return false;
   out = g_h.local_time;
+  if (auto action = std::move(g_h.after_time_read)) {
+    g_h.after_time_read = nullptr;
+    action();
+  }
   return true;
 }
 

@@ -14,6 +14,9 @@ namespace media::headless {
 void SetClock(int ms);
 void AdvanceClock(int ms);
 void SetLocalTime(const LocalTime& t);  // what CurrentLocalTime() reports
+// Runs after every reading of the local time (once; a test can move the time
+// on between two readings, as a real clock does at midnight).
+void AfterLocalTimeRead(std::function<void()> action);
 
 // ---- Scripted input ------------------------------------------------------------
 // Immediate changes, as if the event had just arrived.

@@ -27,6 +27,13 @@ TEST_F(DatesTest, DateTextAndCurrentTimeMakeTheStamp) {
     EXPECT_EQ(scores::MakeTimestamp(c.date), c.want) << c.date;
 }
 
+TEST_F(DatesTest, AStampAtMidnightTakesDateAndTimeFromOneReading) {
+  media::headless::SetLocalTime({2010, 12, 31, 23, 59, 59});
+  media::headless::AfterLocalTimeRead([] { media::headless::SetLocalTime({2011, 1, 1, 0, 0, 0}); });
+  // Not the old day at the new time (a day too early), nor the reverse.
+  EXPECT_EQ(scores::MakeTimestamp(""), Stamp(2010, 12, 31, 23, 59, 59));
+}
+
 TEST_F(DatesTest, TextsInvertTheEncoding) {
   struct Case {
     int64_t stamp;
