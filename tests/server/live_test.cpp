@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <atomic>
 #include <vector>
@@ -465,4 +466,30 @@ TEST(LiveServer, ReportsItsVersionAndChecksItsConfiguration) {
   std::tie(status, out) =
       Shell(std::string(THORNWICK_SERVER_BIN) + " --check-config --config " THORNWICK_SOURCE_DIR "/server/thornwick_server.conf");
   EXPECT_EQ(status, 0) << out;
+}
+
+TEST(LiveServer, SystemdUnitIsSoundAndStartsThisProgram) {
+  if (Shell("command -v systemd-analyze").first != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+  // The unit as installed, pointed at this build and the example configuration.
+  std::ifstream in(THORNWICK_SOURCE_DIR "/server/thornwick-server.service");
+  std::string unit((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(unit.empty());
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/usr/local/bin/thornwick_server", THORNWICK_SERVER_BIN},
+                                 {"/etc/thornwick/thornwick_server.conf", THORNWICK_SOURCE_DIR "/server/thornwick_server.conf"}})
+    for (size_t at; (at = unit.find(from)) != std::string::npos;) unit.replace(at, from.size(), to);
+  const std::string dir = ::testing::TempDir() + "unit_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  const std::string path = dir + "/thornwick-server.service";
+  std::ofstream(path) << unit;
+  // Any remark (an unknown or misspelt directive, a bad value) is a fault.
+  const auto [status, out] = Shell("systemd-analyze verify " + path);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "");
+  // Its check step accepts the example configuration.
+  const size_t pre = unit.find("ExecStartPre=");
+  ASSERT_NE(pre, std::string::npos);
+  const std::string check = unit.substr(pre + 13, unit.find('\n', pre) - pre - 13);
+  EXPECT_EQ(Shell(check).first, 0) << check;
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
 }
