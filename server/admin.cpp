@@ -3,6 +3,7 @@
 #include "server/admin.h"
 
 #include <sodium.h>
+#include <syslog.h>
 
 #include <ctime>
 #include <iomanip>
@@ -55,8 +56,16 @@ std::string StampText(int64_t s) {
   return buf;
 }
 
+// The server's audit log is its standard output (the journal) or a file; a
+// change made here goes to the system log or that file.
 void AuditLine(const Config& cfg, const std::string& line) {
-  if (cfg.auditLog.empty() || cfg.auditLog == "-") return;  // the command's own output says it
+  if (cfg.auditLog.empty()) return;
+  if (cfg.auditLog == "-") {
+    openlog("thornwick_server", LOG_PID, LOG_AUTH);
+    syslog(LOG_NOTICE, "admin %s", line.c_str());
+    closelog();
+    return;
+  }
   LogFile log;
   std::string error;
   if (log.Open(cfg.auditLog, error)) log.Write("admin " + line);

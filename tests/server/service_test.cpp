@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -573,7 +574,7 @@ TEST_F(Service, AdminCommandsReachTheRunningService) {
   TempDb db("admin");
   TempDb copy("admin_backup");
   cfg.database = db.path;
-  cfg.auditLog = "";
+  cfg.auditLog = db.path + ".audit";
   server::Store file;
   std::string error;
   ASSERT_TRUE(file.Open(db.path, error)) << error;
@@ -642,6 +643,17 @@ TEST_F(Service, AdminCommandsReachTheRunningService) {
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {}, {"drop-everything"}, {"records"}, {"records", "x"}, {"ban-user", "Nobody"}, {"tables", "extra"}})
     EXPECT_NE(admin(bad).first, 0) << (bad.empty() ? "" : bad[0]);
+
+  // Every change is in the audit log; the password is not.
+  std::ifstream audit(cfg.auditLog);
+  const std::string log((std::istreambuf_iterator<char>(audit)), std::istreambuf_iterator<char>());
+  for (const char* change : {"admin delete-record week=269 table=2 account=\"Bobby\"",
+                             "admin rename-user from=\"Alice\" to=\"Alicia\"", "admin ban-user account=\"Carol\"",
+                             "admin unban-user account=\"Carol\"", "admin reset-password account=\"Carol\"", "admin backup file="})
+    EXPECT_NE(log.find(change), std::string::npos) << change << "\n" << log;
+  EXPECT_EQ(log.find("fresh pass"), std::string::npos);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << log;  // refused commands change nothing
+  std::remove(cfg.auditLog.c_str());
 }
 
 TEST(ServerStore, CreatesTheDatabaseForItsOwnerOnly) {
