@@ -44,12 +44,17 @@ failures_per_address_and_name_per_minute = 1000000
 registrations_per_address_per_hour = 1000000
 motd = Benchmark
 CONF
-"$SERVER" --port 0 --bind 127.0.0.1 --config "$WORK/server.conf" --db "$WORK/scores.db" > "$WORK/server.out" 2>&1 &
-SERVER_PID=$!
-PIDS+=("$SERVER_PID")
-for _ in $(seq 50); do grep -q listening "$WORK/server.out" && break; sleep 0.1; done
-PORT=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$WORK/server.out")
-[ -n "$PORT" ] || { cat "$WORK/server.out"; exit 1; }
+start_server() {  # name: runs it on $WORK/name.conf; sets STARTED_PID and STARTED_PORT
+  "$SERVER" --port 0 --bind 127.0.0.1 --config "$WORK/$1.conf" --db "$WORK/scores.db" > "$WORK/$1.out" 2>&1 &
+  STARTED_PID=$!
+  PIDS+=("$STARTED_PID")
+  for _ in $(seq 50); do grep -q listening "$WORK/$1.out" && break; sleep 0.1; done
+  STARTED_PORT=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$WORK/$1.out")
+  [ -n "$STARTED_PORT" ] || { cat "$WORK/$1.out"; exit 1; }
+}
+start_server server
+SERVER_PID=$STARTED_PID
+PORT=$STARTED_PORT
 "$TOOLS" seed "$PORT" BenchUser benchpass 30 || { cat "$WORK/server.out"; exit 1; }
 TABLE=/vurezar/tables/269/1.txt
 
@@ -139,11 +144,9 @@ cat > "$WORK/default.conf" <<CONF
 threads = 2
 motd = Benchmark
 CONF
-"$SERVER" --port 0 --bind 127.0.0.1 --config "$WORK/default.conf" --db "$WORK/scores.db" > "$WORK/default.out" 2>&1 &
-DEFAULT_PID=$!
-PIDS+=("$DEFAULT_PID")
-for _ in $(seq 50); do grep -q listening "$WORK/default.out" && break; sleep 0.1; done
-DPORT=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$WORK/default.out")
+start_server default
+DEFAULT_PID=$STARTED_PID
+DPORT=$STARTED_PORT
 echo >&2
 echo "trickle attack: 16 addresses x 64 connections against the default limits" >&2
 read -r GAME_ALONE GAME_ALONE_ERR < <("$TOOLS" fetch "$DPORT" 8 "$DURATION" "$TABLE")
