@@ -87,13 +87,16 @@ cmp -s "$WORK/www$TABLE" <(curl -s "http://127.0.0.1:$NGINX_PORT$TABLE") || { ec
 
 # ---- runs ----------------------------------------------------------------------
 # wrk figures: requests/s, and errors (socket errors plus non-2xx answers).
+wrk_errors() {  # wrk output file
+  awk '/Socket errors/ {gsub(",", ""); s += $4 + $6 + $8 + $10} /Non-2xx/ {s += $NF} END {print s + 0}' "$1"
+}
 run_wrk() {  # label url [extra wrk args...]
   local label=$1 url=$2
   shift 2
   wrk -t2 -c"$CONNS" -d"${DURATION}s" -H "Connection: keep-alive" "$@" "$url" > "$WORK/wrk.out"
   local rps errors
   rps=$(awk '/Requests\/sec/ {print $2}' "$WORK/wrk.out")
-  errors=$(awk '/Socket errors/ {gsub(",", ""); s += $4 + $6 + $8 + $10} /Non-2xx/ {s += $NF} END {print s + 0}' "$WORK/wrk.out")
+  errors=$(wrk_errors "$WORK/wrk.out")
   printf '%-44s %10s req/s   errors %s\n' "$label" "$rps" "$errors" >&2
   echo "$rps $errors"
 }
@@ -122,7 +125,9 @@ LOGIN_PID=$!
 sleep 2
 read -r BESIDE BESIDE_ERR < <(run_wrk "thornwick_server fetch, 20 registrations beside" "http://127.0.0.1:$PORT$TABLE")
 wait "$LOGIN_PID" || true
-echo "  registrations meanwhile: $(awk '/Requests\/sec/ {print $2}' "$WORK/logins.out") per second" >&2
+echo "  registrations meanwhile: $(awk '/Requests\/sec/ {print $2}' "$WORK/logins.out") per second;" \
+  "$(wrk_errors "$WORK/logins.out")" \
+  "answered \"busy\" or not in time" >&2
 
 # ---- 100 slow clients and 20 registrations beside ------------------------------
 # The slow clients come from another loopback address, as from another host.
@@ -166,7 +171,7 @@ grep "counters:" "$WORK/default.out" | tail -1 | sed 's/^thornwick_server counte
 
 echo >&2
 "$SERVER" --hash-cost --config "$WORK/server.conf" >&2
-"$TOOLS" logins 5000 benchpass2 > "$WORK/logins2.txt"
+"$TOOLS" logins 5000 benchpass Last > "$WORK/logins2.txt"
 CONNS=4
 read -r LOG LOG_ERR < <(LOGIN_PATHS="$WORK/logins2.txt" run_wrk "logins (4 connections, distinct users)" \
   "http://127.0.0.1:$PORT/" -s bench/server_login.lua --timeout 10s)
