@@ -120,11 +120,14 @@ std::string SafeName(const std::string& name) {
   return out;
 }
 
-bool ValidUserName(const std::string& name) {
+// The names logins are accepted for: "<" and ">" are allowed here only so
+// that accounts made before they were refused can still log in.
+static bool LoginName(const std::string& name) {
   return name.size() >= kMinCredential && name.size() <= kMaxNameLen && !HasControl(name) &&
-         name.find_first_of("|<>") == std::string::npos && name.find_first_of(kSanitised) == std::string::npos &&
-         media::Trim(name) == name;
+         name.find('|') == std::string::npos && name.find_first_of(kSanitised) == std::string::npos;
 }
+
+bool ValidUserName(const std::string& name) { return LoginName(name) && name.find_first_of("<>") == std::string::npos; }
 
 std::string AddressKey(const std::string& address) {
   in6_addr a6{};
@@ -353,7 +356,7 @@ std::optional<Reply> Service::BeginLogin(const Request& req, Check& check) {
   if (outer == "XXX" || bar == std::string::npos) return refuse(400, "damaged request");
   check.name = outer.substr(0, bar);
   if (!OpenCredentials(check.name, outer.substr(bar + 1), check.password)) return refuse(400, "damaged request");
-  if (!ValidUserName(check.name)) return refuse(400, "user names need 4 to 24 plain characters");
+  if (!LoginName(check.name)) return refuse(400, "user names need 4 to 24 plain characters");
   if (!ValidPassword(check.password)) return refuse(400, "passwords need 4 to 128 characters");
   return Reserve(check);
 }
@@ -371,7 +374,7 @@ std::optional<Reply> Service::BeginUpload(const Request& req, Check& check) {
   if (outer == "XXX" || bar2 == std::string::npos) return refuse(400, "damaged request");
   check.name = outer.substr(0, bar1);
   if (!OpenCredentials(check.name, outer.substr(bar1 + 1, bar2 - bar1 - 1), check.password) ||
-      !ValidUserName(check.name) || !ValidPassword(check.password))
+      !LoginName(check.name) || !ValidPassword(check.password))
     return refuse(400, "damaged request");
   std::string reason;
   if (!ParseRecord(outer.substr(bar2 + 1), cfg_, check.record, reason)) return refuse(400, reason);
@@ -445,6 +448,10 @@ Reply Service::FinishLogin(Check& check) {
   std::optional<Store::User> user = store_.FindUser(check.name);
   bool registered = false;
   if (!user) {
+    if (!ValidUserName(check.name)) {
+      GiveBack(check);
+      return Refused(check, 400, "user names need 4 to 24 plain characters, no < or >");
+    }
     // Registering is no failed guess: it has a budget of its own.
     if (!registrations_.Allow(check.addressKey, Clock::now())) {
       GiveBack(check);

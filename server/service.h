@@ -161,8 +161,8 @@ bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& out
 // "|", "(" and ")" for "<" and ">", trimmed, at most 24 characters.
 std::string SafeName(const std::string& name);
 
-// Account names: 4 to 24 characters, none of them a control character, "|",
-// "<", ">" or one the game replaces by "_".
+// Names of new (or renamed) accounts: 4 to 24 characters, none of them a
+// control character, "|", "<", ">" or one the game replaces by "_".
 bool ValidUserName(const std::string& name);
 
 // The part of a client address its limits are counted by: an IPv4 address

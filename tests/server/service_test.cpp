@@ -139,6 +139,7 @@ TEST_F(Service, DamagedLoginsRegisterNobody) {
       {"name too long", "269", LoginInput(std::string(25, 'b'), "secret")},
       {"name with a line feed", "269", LoginInput("Bo\nbby", "secret")},
       {"name with a colon", "269", LoginInput("Bo:bby", "secret")},
+      {"name that would be a page", "269", LoginInput("<head>", "secret")},
       {"password too short", "269", LoginInput("Bobby", "abc")},
       {"oversized", "269", std::string(20000, 'A')},
   };
