@@ -87,6 +87,7 @@ cmp -s "$WORK/www$TABLE" <(curl -s "http://127.0.0.1:$NGINX_PORT$TABLE") || { ec
 
 # ---- runs ----------------------------------------------------------------------
 # wrk figures: requests/s, and errors (socket errors plus non-2xx answers).
+better() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > a) ? b : a }'; }
 wrk_errors() {  # wrk output file
   awk '/Socket errors/ {gsub(",", ""); s += $4 + $6 + $8 + $10} /Non-2xx/ {s += $NF} END {print s + 0}' "$1"
 }
@@ -107,10 +108,10 @@ echo "table fetches: $CONNS connections, ${DURATION}s each, 2 wrk threads" >&2
 OURS=0 NGX=0 OURS_ERR=0 NGX_ERR=0
 for round in 1 2; do
   read -r rps err < <(run_wrk "thornwick_server table fetch ($round)" "http://127.0.0.1:$PORT$TABLE")
-  OURS=$(awk -v a="$OURS" -v b="$rps" 'BEGIN { print (b > a) ? b : a }')
+  OURS=$(better "$OURS" "$rps")
   OURS_ERR=$((OURS_ERR + err))
   read -r rps err < <(run_wrk "nginx static file, same bytes ($round)" "http://127.0.0.1:$NGINX_PORT$TABLE")
-  NGX=$(awk -v a="$NGX" -v b="$rps" 'BEGIN { print (b > a) ? b : a }')
+  NGX=$(better "$NGX" "$rps")
   NGX_ERR=$((NGX_ERR + err))
 done
 
@@ -120,14 +121,22 @@ login_load() {  # seconds connections: distinct users, so each is a registration
   LOGIN_PATHS="$WORK/logins.txt" wrk -t1 -c"$2" -d"$1s" --timeout 10s -s bench/server_login.lua \
     "http://127.0.0.1:$PORT/" > "$WORK/logins.out" 2>&1
 }
-login_load $((DURATION + 3)) 20 &
-LOGIN_PID=$!
-sleep 2
-read -r BESIDE BESIDE_ERR < <(run_wrk "thornwick_server fetch, 20 registrations beside" "http://127.0.0.1:$PORT$TABLE")
-wait "$LOGIN_PID" || true
-echo "  registrations meanwhile: $(awk '/Requests\/sec/ {print $2}' "$WORK/logins.out") per second;" \
-  "$(wrk_errors "$WORK/logins.out")" \
-  "answered \"busy\" or not in time" >&2
+# Alone and beside take turns, twice, and the better run of each counts, so
+# that other work on the machine skews both alike.
+ALONE=0 BESIDE=0 BESIDE_ERR=0
+for round in 1 2; do
+  read -r rps _ < <(run_wrk "thornwick_server fetch, alone ($round)" "http://127.0.0.1:$PORT$TABLE")
+  ALONE=$(better "$ALONE" "$rps")
+  login_load $((DURATION + 3)) 20 &
+  LOGIN_PID=$!
+  sleep 2
+  read -r rps err < <(run_wrk "thornwick_server fetch, 20 registrations beside ($round)" "http://127.0.0.1:$PORT$TABLE")
+  wait "$LOGIN_PID" || true
+  BESIDE=$(better "$BESIDE" "$rps")
+  BESIDE_ERR=$((BESIDE_ERR + err))
+  echo "  registrations meanwhile: $(awk '/Requests\/sec/ {print $2}' "$WORK/logins.out") per second;" \
+    "$(wrk_errors "$WORK/logins.out") answered \"busy\" (a check waits 5 s at most) or not in time" >&2
+done
 
 # ---- 100 slow clients and 20 registrations beside ------------------------------
 # The slow clients come from another loopback address, as from another host.
@@ -182,7 +191,7 @@ ratio() {  # label a b goal
   awk -v l="$1" -v a="$2" -v b="$3" -v g="$4" 'BEGIN { printf "%-58s %.2f (goal >= %s)\n", l, (b > 0 ? a / b : 0), g }' >&2
 }
 ratio "table fetch ratio thornwick_server / nginx:" "$OURS" "$NGX" 1
-ratio "fetch rate kept with 20 registrations beside:" "$BESIDE" "$OURS" 0.8
+ratio "fetch rate kept with 20 registrations beside:" "$BESIDE" "$ALONE" 0.8
 ratio "with 100 slow clients and 20 registrations, / nginx:" "$BOTH" "$NGX" 1
 ratio "game-like fetch rate kept under the trickle attack:" "$GAME_ATT" "$GAME_ALONE" 0.8
 echo "errors: fetch $OURS_ERR, nginx $NGX_ERR, with registrations $BESIDE_ERR, with slow clients and registrations $BOTH_ERR," \
