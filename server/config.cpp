@@ -1,8 +1,12 @@
 // Config file: one "key = value" per line; "#" starts a comment line; each
-// "motd" line adds one line to the message of the day.
+// "motd" line adds one line to the message of the day. Numbers are checked
+// against the range each key allows.
 #include "server/config.h"
 
+#include <arpa/inet.h>
+
 #include <fstream>
+#include <map>
 
 #include "media/mstring.h"
 
@@ -10,10 +14,56 @@ namespace server {
 
 namespace {
 
+struct NumberKey {
+  const char* key;
+  unsigned long long min, max;
+  void (*set)(Config&, unsigned long long);
+};
+
+template <typename T, T Config::*Field>
+void Set(Config& c, unsigned long long v) {
+  c.*Field = static_cast<T>(v);
+}
+
+// Every numeric key with the values it allows.
+const NumberKey kNumbers[] = {
+    {"port", 0, 65535, &Set<int, &Config::port>},
+    {"threads", 1, 64, &Set<int, &Config::threads>},
+    {"max_connections", 1, 100000, &Set<int, &Config::maxConnections>},
+    {"max_connections_per_address", 1, 100000, &Set<int, &Config::maxConnectionsPerAddress>},
+    {"connection_timeout", 1, 3600, &Set<int, &Config::connectionTimeoutSec>},
+    {"request_timeout", 1, 600, &Set<int, &Config::requestTimeoutSec>},
+    {"max_request_bytes", 4096, 1048576, &Set<size_t, &Config::maxRequestBytes>},
+    {"attempts_per_address_per_minute", 1, 1000000, &Set<int, &Config::attemptsPerAddressPerMinute>},
+    {"failures_per_address_per_minute", 1, 1000000, &Set<int, &Config::failuresPerAddressPerMinute>},
+    {"failures_per_address_and_name_per_minute", 1, 1000000,
+     &Set<int, &Config::failuresPerAddressAndNamePerMinute>},
+    {"registrations_per_address_per_hour", 1, 1000000, &Set<int, &Config::registrationsPerAddressPerHour>},
+    {"hash_ops", 1, 100, &Set<unsigned long long, &Config::hashOps>},
+    {"hash_memory_kib", 8, 4194304, &Set<size_t, &Config::hashMemKiB>},
+    {"max_concurrent_hashes", 1, 64, &Set<int, &Config::maxConcurrentHashes>},
+    {"max_queued_checks", 1, 100000, &Set<int, &Config::maxQueuedChecks>},
+    {"display_names_per_account", 0, 100, &Set<int, &Config::displayNamesPerAccount>},
+    {"max_level", 0, 1000, &Set<int, &Config::maxLevel>},
+    {"max_game_flags", 0, 1000, &Set<int, &Config::maxGameFlags>},
+    {"stats_interval", 0, 31536000, &Set<int, &Config::statsIntervalSec>},
+};
+
+// Keys of earlier versions, with what replaced them.
+const std::pair<const char*, const char*> kRetired[] = {
+    {"attempts_per_name_per_minute",
+     "was replaced by failures_per_address_and_name_per_minute (a per-name limit let anyone lock a player out)"},
+};
+
 bool ParseNumber(const std::string& text, unsigned long long& out) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   out = std::stoull(text);
   return true;
+}
+
+bool ValidBindAddress(const std::string& a) {
+  unsigned char buf[16];
+  return inet_pton(AF_INET, a.c_str(), buf) == 1 || inet_pton(AF_INET6, a.c_str(), buf) == 1;
 }
 
 }  // namespace
@@ -25,14 +75,16 @@ bool LoadConfig(const std::string& path, Config& cfg, std::string& error) {
     return false;
   }
   bool motdSeen = false;
+  std::map<std::string, int> seen;  // key -> line
   std::string line;
   for (int lineNo = 1; std::getline(in, line); ++lineNo) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string trimmed = media::Trim(line);
     if (trimmed.empty() || trimmed[0] == '#') continue;
+    const std::string where = path + ":" + std::to_string(lineNo) + ": ";
     const size_t eq = trimmed.find('=');
     if (eq == std::string::npos) {
-      error = path + ":" + std::to_string(lineNo) + ": expected key = value";
+      error = where + "expected key = value";
       return false;
     }
     const std::string key = media::Lower(media::Trim(trimmed.substr(0, eq)));
@@ -43,35 +95,92 @@ bool LoadConfig(const std::string& path, Config& cfg, std::string& error) {
       cfg.motd.push_back(value);
       continue;
     }
-    if (key == "database") {
-      cfg.database = value;
+    if (!seen.emplace(key, lineNo).second) {
+      error = where + key + " is given twice (first on line " + std::to_string(seen[key]) + ")";
+      return false;
+    }
+    if (key == "database" || key == "bind" || key == "access_log" || key == "audit_log") {
+      if (value.empty() && (key == "database" || key == "bind")) {
+        error = where + key + " needs a value";
+        return false;
+      }
+      if (key == "bind" && !ValidBindAddress(value)) {
+        error = where + "bind needs a numeric IPv4 or IPv6 address (\"::\" for both), not \"" + value + "\"";
+        return false;
+      }
+      (key == "database" ? cfg.database : key == "bind" ? cfg.bindAddress : key == "access_log" ? cfg.accessLog
+                                                                                                  : cfg.auditLog) = value;
       continue;
     }
-    if (key == "bind") {
-      cfg.bindAddress = value;
-      continue;
+    const NumberKey* number = nullptr;
+    for (const NumberKey& n : kNumbers)
+      if (key == n.key) number = &n;
+    if (!number) {
+      for (const auto& [old, why] : kRetired)
+        if (key == old) {
+          error = where + key + " " + why;
+          return false;
+        }
+      error = where + "unknown key " + key;
+      return false;
     }
     unsigned long long n = 0;
-    if (!ParseNumber(value, n)) {
-      error = path + ":" + std::to_string(lineNo) + ": " + key + " needs a whole number";
+    if (!ParseNumber(value, n) || n < number->min || n > number->max) {
+      error = where + key + " must be a whole number from " + std::to_string(number->min) + " to " +
+              std::to_string(number->max) + ", not \"" + value + "\"";
       return false;
     }
-    const int i = n > 1000000000ULL ? 1000000000 : static_cast<int>(n);
-    if (key == "port") cfg.port = i;
-    else if (key == "threads") cfg.threads = i;
-    else if (key == "max_connections") cfg.maxConnections = i;
-    else if (key == "max_connections_per_address") cfg.maxConnectionsPerAddress = i;
-    else if (key == "connection_timeout") cfg.connectionTimeoutSec = i;
-    else if (key == "max_request_bytes") cfg.maxRequestBytes = static_cast<size_t>(n);
-    else if (key == "attempts_per_address_per_minute") cfg.attemptsPerAddressPerMinute = i;
-    else if (key == "attempts_per_name_per_minute") cfg.attemptsPerNamePerMinute = i;
-    else if (key == "hash_ops") cfg.hashOps = n;
-    else if (key == "hash_memory_kib") cfg.hashMemKiB = static_cast<size_t>(n);
-    else if (key == "max_concurrent_hashes") cfg.maxConcurrentHashes = i;
-    else {
-      error = path + ":" + std::to_string(lineNo) + ": unknown key " + key;
+    number->set(cfg, n);
+  }
+  return ValidateConfig(cfg, error) || (error = path + ": " + error, false);
+}
+
+bool ValidateConfig(const Config& cfg, std::string& error) {
+  // Values set in code or on the command line pass the same ranges.
+  const unsigned long long values[] = {
+      static_cast<unsigned long long>(cfg.port), static_cast<unsigned long long>(cfg.threads),
+      static_cast<unsigned long long>(cfg.maxConnections), static_cast<unsigned long long>(cfg.maxConnectionsPerAddress),
+      static_cast<unsigned long long>(cfg.connectionTimeoutSec), static_cast<unsigned long long>(cfg.requestTimeoutSec),
+      cfg.maxRequestBytes, static_cast<unsigned long long>(cfg.attemptsPerAddressPerMinute),
+      static_cast<unsigned long long>(cfg.failuresPerAddressPerMinute),
+      static_cast<unsigned long long>(cfg.failuresPerAddressAndNamePerMinute),
+      static_cast<unsigned long long>(cfg.registrationsPerAddressPerHour), cfg.hashOps, cfg.hashMemKiB,
+      static_cast<unsigned long long>(cfg.maxConcurrentHashes), static_cast<unsigned long long>(cfg.maxQueuedChecks),
+      static_cast<unsigned long long>(cfg.displayNamesPerAccount), static_cast<unsigned long long>(cfg.maxLevel),
+      static_cast<unsigned long long>(cfg.maxGameFlags), static_cast<unsigned long long>(cfg.statsIntervalSec)};
+  static_assert(sizeof values / sizeof values[0] == sizeof kNumbers / sizeof kNumbers[0], "one value per key");
+  for (size_t i = 0; i < sizeof kNumbers / sizeof kNumbers[0]; ++i) {
+    const NumberKey& k = kNumbers[i];
+    // Negative ints wrap to huge values and fail the upper bound.
+    if (values[i] < k.min || values[i] > k.max) {
+      error = std::string(k.key) + " must be from " + std::to_string(k.min) + " to " + std::to_string(k.max);
       return false;
     }
+  }
+  if (!ValidBindAddress(cfg.bindAddress)) {
+    error = "bind needs a numeric IPv4 or IPv6 address, not \"" + cfg.bindAddress + "\"";
+    return false;
+  }
+  if (cfg.database.empty()) {
+    error = "database needs a value";
+    return false;
+  }
+  if (cfg.maxConnectionsPerAddress > cfg.maxConnections) {
+    error = "max_connections_per_address (" + std::to_string(cfg.maxConnectionsPerAddress) +
+            ") must not exceed max_connections (" + std::to_string(cfg.maxConnections) + ")";
+    return false;
+  }
+  if (cfg.maxConnections < cfg.threads) {
+    error = "max_connections (" + std::to_string(cfg.maxConnections) + ") must be at least threads (" +
+            std::to_string(cfg.threads) + "): each polling thread takes a share";
+    return false;
+  }
+  // All hashes at once must fit in memory a server can plausibly give.
+  const unsigned long long totalKiB = cfg.hashMemKiB * static_cast<unsigned long long>(cfg.maxConcurrentHashes);
+  if (totalKiB > 8ULL * 1024 * 1024) {
+    error = "hash_memory_kib x max_concurrent_hashes is " + std::to_string(totalKiB / 1024) +
+            " MiB; at most 8192 MiB: lower hash_memory_kib or max_concurrent_hashes";
+    return false;
   }
   return true;
 }

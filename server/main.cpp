@@ -1,101 +1,55 @@
-// thornwick_server: the score server. libmicrohttpd parses HTTP (it accepts
-// the game's bare line feeds and "//" targets) and runs a pool of epoll
-// threads; every request goes to the Service, which answers from SQLite.
+// thornwick_server: the score server.
 //
 //   thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE]
-//   thornwick_server --hash-cost [--config FILE]   time one password hash
-#include <arpa/inet.h>
+//   thornwick_server --check-config [--config FILE]   check the configuration
+//   thornwick_server --hash-cost [--config FILE]      time one password hash
+//   thornwick_server --version
+//   thornwick_server admin [--config FILE] [--db FILE] COMMAND ...
+//
+// Signals: SIGTERM and SIGINT stop it (within two seconds, whatever is under
+// way); SIGHUP opens the log files again (after rotation) and prints the
+// counters.
 #include <microhttpd.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-
 #include <sodium.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "server/admin.h"
 #include "server/config.h"
+#include "server/frontend.h"
+#include "server/logs.h"
 #include "server/service.h"
 #include "server/store.h"
 
+#ifndef THORNWICK_SERVER_VERSION
+#define THORNWICK_SERVER_VERSION "0"
+#endif
+
 namespace {
 
-using server::Reply;
-using server::Request;
-
-std::string Value(MHD_Connection* c, const char* key) {
-  // Query keys are looked up without regard to case: "week" and "Week".
-  const char* v = MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, key);
-  return v ? v : "";
-}
-
-std::string Address(MHD_Connection* c) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  char buf[INET6_ADDRSTRLEN] = "?";
-  if (info && info->client_addr) {
-    const sockaddr* sa = info->client_addr;
-    if (sa->sa_family == AF_INET)
-      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
-    else if (sa->sa_family == AF_INET6)
-      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, buf, sizeof buf);
-  }
-  return buf;
-}
-
-void FreeBody(void* cls) { delete static_cast<std::shared_ptr<const std::string>*>(cls); }
-
-MHD_Result OnRequest(void* cls, MHD_Connection* c, const char* url, const char* method, const char* version,
-                     const char* /*upload*/, size_t* uploadSize, void** state) {
-  // The first call only announces the request; answering then would make the
-  // library close the connection instead of keeping it alive.
-  // Other methods are refused at once (and the connection with them), so that
-  // no request body is ever read.
-  static int announced;
-  const bool plainGet = method && (std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0);
-  if (*state == nullptr && plainGet) {
-    *state = &announced;
-    return MHD_YES;
-  }
-  if (*uploadSize != 0) {
-    *uploadSize = 0;  // a body is never wanted: drop it
-    return MHD_YES;
-  }
-  auto* service = static_cast<server::Service*>(cls);
-  Request req;
-  req.method = method ? method : "";
-  req.path = url ? url : "";
-  req.week = Value(c, "week");
-  req.input = Value(c, "input");
-  req.address = Address(c);
-  const Reply reply = service->Handle(req);
-
-  // The response borrows the (possibly cached) body and keeps it alive.
-  auto* keep = new std::shared_ptr<const std::string>(reply.body);
-  MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
-      reply.body->size(), const_cast<char*>(reply.body->data()), &FreeBody, keep);
-  if (!r) {
-    delete keep;
-    return MHD_NO;
-  }
-  MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
-  // HTTP/1.0 clients (the game) get an HTTP/1.0 answer and a closed
-  // connection; HTTP/1.1 clients keep theirs alive.
-  if (version && std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0)
-    MHD_set_response_options(r, MHD_RF_HTTP_VERSION_1_0_RESPONSE, MHD_RO_END);
-  const MHD_Result ret = MHD_queue_response(c, static_cast<unsigned>(reply.status), r);
-  MHD_destroy_response(r);
-  return ret;
-}
+constexpr auto kStopLimit = std::chrono::milliseconds(1800);  // after a stop signal, at the most
+constexpr auto kChangePoll = std::chrono::milliseconds(200);  // outside database changes are noticed this fast
 
 void Usage() {
   std::fprintf(stderr,
                "usage: thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE]\n"
-               "       thornwick_server --hash-cost [--config FILE]\n");
+               "       thornwick_server --check-config [--config FILE]\n"
+               "       thornwick_server --hash-cost [--config FILE]\n"
+               "       thornwick_server --version\n"
+               "       thornwick_server admin [--config FILE] [--db FILE] COMMAND  (admin --help lists them)\n");
 }
 
 // Times the configured password hash, for choosing hash_ops and
@@ -115,27 +69,64 @@ int HashCost(const server::Config& cfg) {
   return 0;
 }
 
+void PrintCounters(const char* what, server::Service& service, const server::Frontend& front) {
+  const server::Service::Counters n = service.counters();
+  const server::Frontend::Counters f = front.counters();
+  std::printf("thornwick_server %s: %llu logins, %llu registrations, %llu refused, %llu stored, %llu rejected, "
+              "%llu busy, %llu cut at the deadline, %llu over the address cap\n",
+              what, static_cast<unsigned long long>(n.logins), static_cast<unsigned long long>(n.registrations),
+              static_cast<unsigned long long>(n.refused), static_cast<unsigned long long>(n.stored),
+              static_cast<unsigned long long>(n.rejected), static_cast<unsigned long long>(n.busy),
+              static_cast<unsigned long long>(f.cut), static_cast<unsigned long long>(f.overAddressCap));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything this program creates (database, logs, backups) is the owner's only.
+  umask(077);
   server::Config cfg;
   std::string configPath, portArg, bindArg, dbArg;
-  bool hashCost = false;
+  bool hashCost = false, checkOnly = false, admin = false;
+  std::vector<std::string> adminArgs;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--hash-cost") {
+    if (a == "--version") {
+      std::printf("thornwick_server %s (game week %d; libmicrohttpd %s, SQLite %s, libsodium %s)\n",
+                  THORNWICK_SERVER_VERSION, server::CurrentWeek(), MHD_get_version(), sqlite3_libversion(),
+                  sodium_version_string());
+      return 0;
+    }
+    if (a == "--help" || a == "-h") {
+      Usage();
+      if (admin) std::fputs(server::kAdminUsage, stderr);
+      return 0;
+    }
+    if (a == "--hash-cost" && !admin) {
       hashCost = true;
       continue;
     }
-    if (i + 1 >= argc) {
-      Usage();
+    if (a == "--check-config" && !admin) {
+      checkOnly = true;
+      continue;
+    }
+    if (a == "admin" && !admin && i == 1) {
+      admin = true;
+      continue;
+    }
+    const bool option = a == "--port" || a == "--bind" || a == "--config" || a == "--db";
+    if (option && i + 1 >= argc) {
+      std::fprintf(stderr, "thornwick_server: %s needs a value\n", a.c_str());
       return 2;
     }
-    if (a == "--port") portArg = argv[++i];
-    else if (a == "--bind") bindArg = argv[++i];
-    else if (a == "--config") configPath = argv[++i];
+    if (a == "--config") configPath = argv[++i];
     else if (a == "--db") dbArg = argv[++i];
+    else if (a == "--port" && !admin) portArg = argv[++i];
+    else if (a == "--bind" && !admin) bindArg = argv[++i];
+    else if (admin && a.rfind("--", 0) != 0) adminArgs.push_back(a);
     else {
+      std::fprintf(stderr, "thornwick_server: unknown argument %s\n", a.c_str());
       Usage();
       return 2;
     }
@@ -147,68 +138,117 @@ int main(int argc, char** argv) {
   }
   // The command line wins over the file.
   if (!portArg.empty()) {
-    char* end = nullptr;
-    const long p = std::strtol(portArg.c_str(), &end, 10);
-    if (*end || p < 0 || p > 65535) {
-      Usage();
+    if (portArg.size() > 5 || portArg.find_first_not_of("0123456789") != std::string::npos ||
+        std::atoi(portArg.c_str()) > 65535) {
+      std::fprintf(stderr, "thornwick_server: --port needs a number from 0 to 65535, not \"%s\"\n", portArg.c_str());
       return 2;
     }
-    cfg.port = static_cast<int>(p);
+    cfg.port = std::atoi(portArg.c_str());
   }
-  if (hashCost) return HashCost(cfg);
   if (!bindArg.empty()) cfg.bindAddress = bindArg;
   if (!dbArg.empty()) cfg.database = dbArg;
-
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(cfg.port));
-  if (inet_pton(AF_INET, cfg.bindAddress.c_str(), &addr.sin_addr) != 1) {
-    std::fprintf(stderr, "thornwick_server: bad bind address %s\n", cfg.bindAddress.c_str());
+  if (!server::ValidateConfig(cfg, error)) {
+    std::fprintf(stderr, "thornwick_server: %s\n", error.c_str());
     return 2;
   }
+  if (admin) return server::RunAdmin(cfg, adminArgs, std::cin, std::cout, std::cerr);
+  if (hashCost) return HashCost(cfg);
 
+  // One hash with the configured cost, so that a cost the machine cannot
+  // afford is found now rather than at the first registration.
+  if (sodium_init() < 0) {
+    std::fprintf(stderr, "thornwick_server: libsodium did not start\n");
+    return 1;
+  }
+  {
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, "probe", 5, cfg.hashOps, cfg.hashMemKiB * 1024) != 0) {
+      std::fprintf(stderr, "thornwick_server: hash_memory_kib = %zu: not enough memory for one password hash\n",
+                   cfg.hashMemKiB);
+      return 2;
+    }
+  }
+  if (checkOnly) {
+    std::printf("configuration is sound\n");
+    return 0;
+  }
+
+  server::LogFile accessLog, auditLog;
+  if (!accessLog.Open(cfg.accessLog, error) || !auditLog.Open(cfg.auditLog, error)) {
+    std::fprintf(stderr, "thornwick_server: %s (access_log, audit_log)\n", error.c_str());
+    return 1;
+  }
+  int listenFd = -1;
+  std::string where;
+  if (!server::ListenSocket(cfg.bindAddress, cfg.port, listenFd, where, error)) {
+    std::fprintf(stderr, "thornwick_server: %s\n", error.c_str());
+    return 1;
+  }
   server::Store store;
   if (!store.Open(cfg.database, error)) {
-    std::fprintf(stderr, "thornwick_server: %s: %s\n", cfg.database.c_str(), error.c_str());
+    std::fprintf(stderr, "thornwick_server: database %s: %s\n", cfg.database.c_str(), error.c_str());
     return 1;
   }
   server::Service service(cfg, store);
+  service.SetAuditSink([&auditLog](const std::string& line) { auditLog.Write(line); });
 
-  // Stop on SIGINT/SIGTERM: block them here (all threads inherit the mask)
-  // and wait for them below.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // Stop on SIGINT/SIGTERM, reopen logs on SIGHUP: blocked here (all threads
+  // inherit the mask) and taken below.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  MHD_Daemon* d = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &OnRequest, &service,
-      MHD_OPTION_SOCK_ADDR, &addr,
-      MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(cfg.threads < 1 ? 1 : cfg.threads),
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(cfg.maxConnections),
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(cfg.maxConnectionsPerAddress),
-      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(cfg.connectionTimeoutSec),
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, cfg.maxRequestBytes,
-      MHD_OPTION_STRICT_FOR_CLIENT, 0,  // bare line feeds are what the game sends
-      MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
-      MHD_OPTION_END);
-  if (!d) {
-    std::fprintf(stderr, "thornwick_server: cannot listen on %s:%d\n", cfg.bindAddress.c_str(), cfg.port);
+  server::Frontend front(cfg, service, accessLog);
+  if (!front.Start(listenFd, error)) {
+    std::fprintf(stderr, "thornwick_server: %s\n", error.c_str());
     return 1;
   }
-  const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_BIND_PORT);
-  std::printf("thornwick_server listening on %s:%u\n", cfg.bindAddress.c_str(), info ? info->port : 0u);
+  std::printf("thornwick_server listening on %s\n", where.c_str());
   std::fflush(stdout);
 
-  int sig = 0;
-  sigwait(&stopSignals, &sig);
-  MHD_stop_daemon(d);
-  const server::Service::Counters n = service.counters();
-  std::printf("thornwick_server stopped: %llu logins, %llu registrations, %llu refused, %llu stored, %llu rejected\n",
-              static_cast<unsigned long long>(n.logins), static_cast<unsigned long long>(n.registrations),
-              static_cast<unsigned long long>(n.refused), static_cast<unsigned long long>(n.stored),
-              static_cast<unsigned long long>(n.rejected));
+  auto nextStats = std::chrono::steady_clock::now() + std::chrono::seconds(cfg.statsIntervalSec);
+  for (;;) {
+    const timespec wait{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kChangePoll).count()};
+    const int sig = sigtimedwait(&signals, nullptr, &wait);
+    if (sig == SIGINT || sig == SIGTERM) break;
+    if (sig == SIGHUP) {
+      accessLog.Reopen();
+      auditLog.Reopen();
+      PrintCounters("counters", service, front);
+    }
+    service.ReloadIfChanged();  // the admin commands' changes, served at once
+    if (cfg.statsIntervalSec > 0 && std::chrono::steady_clock::now() >= nextStats) {
+      nextStats += std::chrono::seconds(cfg.statsIntervalSec);
+      PrintCounters("counters", service, front);
+    }
+  }
+
+  // Whatever is under way (a hash, a database busy with another process),
+  // the process ends within the limit; SQLite's WAL keeps the file sound.
+  std::mutex stopM;
+  std::condition_variable stopCv;
+  bool stopped = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> lock(stopM);
+    if (!stopCv.wait_for(lock, kStopLimit, [&] { return stopped; })) {
+      std::fprintf(stderr, "thornwick_server: stop took too long; ending now\n");
+      std::fflush(nullptr);
+      _exit(0);
+    }
+  });
+  front.Stop();
+  {
+    std::lock_guard<std::mutex> lock(stopM);
+    stopped = true;
+  }
+  stopCv.notify_one();
+  guard.join();
+  PrintCounters("stopped", service, front);
+  accessLog.Close();
+  auditLog.Close();
   return 0;
 }

@@ -1,12 +1,14 @@
 // The score service: routes, token checks, registration and password checks,
-// record plausibility, and the rendered-table cache.
+// record plausibility, rate limits, and the rendered-table cache.
 #include "server/service.h"
 
+#include <arpa/inet.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "media/mstring.h"
@@ -19,14 +21,17 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr size_t kMaxInput = 8192;   // hexadecimal digits of one token
-constexpr size_t kMaxNameLen = 24;   // user names and record names
-constexpr size_t kMinCredential = 4; // the client refuses anything shorter
+constexpr size_t kMaxInput = 8192;    // hexadecimal digits of one token
+constexpr size_t kMaxNameLen = 24;    // user names and shown record names
+constexpr size_t kMinCredential = 4;  // the client refuses anything shorter
 constexpr size_t kMaxPassword = 128;
 constexpr int kTableSize = 30;
+constexpr int kMaxGameMode = 2;           // Path A, Path B, Random
+constexpr int64_t kMaxBadges = 0xFFFF;    // sixteen badges
+constexpr int kFirstYear = 2000;          // no record of this game is older
+// Characters the game replaces by "_" in credentials, and the ones that
+// would break a table or a page.
 const std::string kSanitised = scores::SanitisedChars;
-
-std::string Week() { return std::to_string(scores::WeekNumber); }
 
 bool IsHexToken(const std::string& s) {
   return !s.empty() && s.size() <= kMaxInput && s.size() % 2 == 0 &&
@@ -39,11 +44,6 @@ bool HasControl(const std::string& s) {
     if (u < 32 || u == 127) return true;
   }
   return false;
-}
-
-bool ValidUserName(const std::string& name) {
-  return name.size() >= kMinCredential && name.size() <= kMaxNameLen && !HasControl(name) &&
-         name.find('|') == std::string::npos && name.find_first_of(kSanitised) == std::string::npos;
 }
 
 bool ValidPassword(const std::string& pw) { return pw.size() >= kMinCredential && pw.size() <= kMaxPassword; }
@@ -79,36 +79,100 @@ bool OpenCredentials(const std::string& name, const std::string& token, std::str
   return true;
 }
 
-std::string TableKey(int week, int64_t table) { return std::to_string(week) + "/" + std::to_string(table); }
+// The date-stamp encoding of a moment: 12 months of 31 days a year.
+int64_t Stamp(int64_t year, int64_t month, int64_t day, int64_t h, int64_t m, int64_t s) {
+  return ((((year * 12 + month) * 31 + day) * 24 + h) * 60 + m) * 60 + s;
+}
+
+// The most points P passes and S shots can give: the k-th pass gives at most
+// (combo + close bonus) x run = (k + 5) k, a shot at most 350.
+unsigned __int128 MaxPoints(int64_t passes, int64_t shots) {
+  const auto p = static_cast<unsigned __int128>(passes);
+  return p * (p + 1) * (2 * p + 1) / 6 + 5 * p * (p + 1) / 2 + 350 * static_cast<unsigned __int128>(shots);
+}
+
+// Log fields: printable, no quotes, bounded.
+std::string LogText(const std::string& s) {
+  std::string out;
+  for (const char c : s.substr(0, 64)) {
+    const auto u = static_cast<unsigned char>(c);
+    out.push_back(u < 32 || u == 127 || c == '"' ? '?' : c);
+  }
+  return out;
+}
 
 }  // namespace
 
+int CurrentWeek() { return scores::WeekNumber; }
+
+std::string SafeName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) c = ' ';
+    else if (c == '|') c = '!';
+    else if (c == '<') c = '(';
+    else if (c == '>') c = ')';
+    out.push_back(c);
+  }
+  out = media::Trim(out);
+  if (out.size() > kMaxNameLen) out = media::Trim(out.substr(0, kMaxNameLen));
+  return out;
+}
+
+// The names logins are accepted for: "<" and ">" are allowed here only so
+// that accounts made before they were refused can still log in.
+static bool LoginName(const std::string& name) {
+  return name.size() >= kMinCredential && name.size() <= kMaxNameLen && !HasControl(name) &&
+         name.find('|') == std::string::npos && name.find_first_of(kSanitised) == std::string::npos;
+}
+
+bool ValidUserName(const std::string& name) { return LoginName(name) && name.find_first_of("<>") == std::string::npos; }
+
+std::string AddressKey(const std::string& address) {
+  in6_addr a6{};
+  if (inet_pton(AF_INET6, address.c_str(), &a6) != 1) return address;  // IPv4, or not an address
+  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  char buf[INET6_ADDRSTRLEN] = "";
+  if (std::equal(kMapped, kMapped + 12, a6.s6_addr)) {
+    inet_ntop(AF_INET, a6.s6_addr + 12, buf, sizeof buf);
+    return buf;
+  }
+  std::fill(a6.s6_addr + 8, a6.s6_addr + 16, 0);  // one household or host: its /64
+  inet_ntop(AF_INET6, &a6, buf, sizeof buf);
+  return std::string(buf) + "/64";
+}
+
 // ---- record plausibility --------------------------------------------------------
 
-bool ParseRecord(const std::string& text, scores::Scores& r, std::string& reason) {
+bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& r, std::string& reason) {
   const std::string sep = std::string("|") + scores::BestSeparator + "|";
-  const size_t at = text.find(sep);
-  if (at == std::string::npos || text.find(sep, at + 1) != std::string::npos) {
+  // The statistics hold only digits and "|", so the last separator is the one.
+  const size_t at = text.rfind(sep);
+  if (at == std::string::npos) {
     reason = "record has no statistics separator";
     return false;
   }
   const std::vector<std::string> head = Split(text.substr(0, at), '|');
   const std::vector<std::string> tail = Split(text.substr(at + sep.size()), '|');
-  if (head.size() != 8 || tail.size() != 30) {
+  if (head.size() < 8 || tail.size() != 30) {
     reason = "record needs 8 fields and 30 statistics";
     return false;
   }
-  const std::string name = media::Trim(head[1]);
-  if (name.empty() || name.size() > kMaxNameLen || HasControl(name)) {
-    reason = "record name must have 1 to 24 printable characters";
-    return false;
-  }
-  int64_t v[8] = {};
-  const int64_t max[8] = {INT64_MAX, 0, INT32_MAX, INT64_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 1};
-  for (int i = 0; i < 8; ++i) {
-    if (i == 1) continue;
-    if (!ParseCount(head[static_cast<size_t>(i)], max[i], v[i])) {
-      reason = "record fields must be non-negative numbers in range";
+  // The name is everything between the score and the last six fields: the
+  // name entry takes "|" like any other character.
+  std::string name = head[1];
+  for (size_t i = 2; i + 6 < head.size(); ++i) name += "|" + head[i];
+  const std::vector<std::string> fields = {head[0], head[head.size() - 6], head[head.size() - 5],
+                                           head[head.size() - 4], head[head.size() - 3], head[head.size() - 2],
+                                           head[head.size() - 1]};
+  // score, badges, stamp, level, mode, flags, quit
+  const int64_t max[7] = {INT64_MAX, kMaxBadges, INT64_MAX, cfg.maxLevel, kMaxGameMode, cfg.maxGameFlags, 1};
+  int64_t v[7] = {};
+  for (int i = 0; i < 7; ++i) {
+    if (!ParseCount(fields[static_cast<size_t>(i)], max[i], v[i])) {
+      reason = i >= 3 && i <= 5 ? "record names a table this game does not have"
+                                : "record fields must be numbers a game can produce";
       return false;
     }
   }
@@ -121,15 +185,30 @@ bool ParseRecord(const std::string& text, scores::Scores& r, std::string& reason
     r.Best[static_cast<size_t>(i + 1)] = static_cast<int32_t>(b);
   }
   r.Score = v[0];
-  r.Name = name;
-  r.Badges = static_cast<int32_t>(v[2]);
-  r.Timestamp = v[3];
-  r.Level = static_cast<int32_t>(v[4]);
-  r.GameMode = static_cast<int32_t>(v[5]);
-  r.GameFlags = static_cast<int32_t>(v[6]);
-  r.Quit = static_cast<int32_t>(v[7]);
-  if (static_cast<int64_t>(r.GameMode) + 100LL * r.Level + 1000LL * r.GameFlags > INT32_MAX) {
-    reason = "record names a table out of range";
+  r.Name = SafeName(name);
+  r.Badges = static_cast<int32_t>(v[1]);
+  r.Timestamp = v[2];
+  r.Level = static_cast<int32_t>(v[3]);
+  r.GameMode = static_cast<int32_t>(v[4]);
+  r.GameFlags = static_cast<int32_t>(v[5]);
+  r.Quit = static_cast<int32_t>(v[6]);
+
+  // A date between the first year and the end of next year (clocks differ).
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  if (r.Timestamp < Stamp(kFirstYear, 1, 1, 0, 0, 0) || r.Timestamp > Stamp(utc.tm_year + 1901, 12, 31, 23, 59, 59)) {
+    reason = "record date is not one a game can have";
+    return false;
+  }
+  // Statistics 6 (spikes passed), 2 and 3 (best combo and run, never more
+  // than the passes) and 4 (shots: each costs 64 points of pass charge) bound
+  // the score.
+  const int64_t passes = r.Best[6], shots = r.Best[4];
+  const unsigned __int128 passPoints = MaxPoints(passes, 0);
+  if (r.Best[2] > passes || r.Best[3] > passes || static_cast<unsigned __int128>(shots) * 64 > passPoints ||
+      static_cast<unsigned __int128>(r.Score) > MaxPoints(passes, shots)) {
+    reason = "record score is more than its game could make";
     return false;
   }
   return true;
@@ -139,30 +218,41 @@ bool ParseRecord(const std::string& text, scores::Scores& r, std::string& reason
 
 bool RateLimiter::Allow(const std::string& key, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(m_);
-  if (perMinute_ <= 0) return false;
+  if (perWindow_ <= 0) return false;
   // A spray of names or addresses must not grow the map for good: forget
-  // keys idle for a minute (a full bucket again) at most once a second, and
+  // keys idle for a window (a full bucket again) at most once a second, and
   // refuse new keys while the map is still full after that.
   if (buckets_.size() >= kMaxKeys && now - lastPrune_ > std::chrono::seconds(1)) {
     lastPrune_ = now;
     for (auto it = buckets_.begin(); it != buckets_.end();)
-      it = now - it->second.last > std::chrono::minutes(1) ? buckets_.erase(it) : std::next(it);
+      it = now - it->second.last > window_ ? buckets_.erase(it) : std::next(it);
   }
   if (buckets_.size() >= kMaxKeys && !buckets_.count(key)) return false;
-  auto [it, fresh] = buckets_.try_emplace(key, Bucket{static_cast<double>(perMinute_), now});
+  auto [it, fresh] = buckets_.try_emplace(key, Bucket{static_cast<double>(perWindow_), now});
   Bucket& b = it->second;
-  const double minutes = std::chrono::duration<double>(now - b.last).count() / 60.0;
-  b.tokens = std::min(static_cast<double>(perMinute_), b.tokens + minutes * perMinute_);
+  const double windows = std::chrono::duration<double>(now - b.last).count() / static_cast<double>(window_.count());
+  b.tokens = std::min(static_cast<double>(perWindow_), b.tokens + windows * perWindow_);
   b.last = now;
   if (b.tokens < 1.0) return false;
   b.tokens -= 1.0;
   return true;
 }
 
+void RateLimiter::Refund(const std::string& key) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = buckets_.find(key);
+  if (it != buckets_.end()) it->second.tokens = std::min(static_cast<double>(perWindow_), it->second.tokens + 1.0);
+}
+
 // ---- service --------------------------------------------------------------------
 
 Service::Service(const Config& cfg, Store& store)
-    : cfg_(cfg), store_(store), perAddress_(cfg.attemptsPerAddressPerMinute), perName_(cfg.attemptsPerNamePerMinute) {
+    : cfg_(cfg),
+      store_(store),
+      attempts_(cfg.attemptsPerAddressPerMinute, std::chrono::minutes(1)),
+      failures_(cfg.failuresPerAddressPerMinute, std::chrono::minutes(1)),
+      failuresByName_(cfg.failuresPerAddressAndNamePerMinute, std::chrono::minutes(1)),
+      registrations_(cfg.registrationsPerAddressPerHour, std::chrono::hours(1)) {
   if (sodium_init() < 0) abort();  // no safe hashing without it
   scores::BuildDefaultKey();
   // The client splits the login reply at "|" and stops at an empty line, so
@@ -179,7 +269,8 @@ Service::Service(const Config& cfg, Store& store)
   notFound_ = std::make_shared<const std::string>(
       "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>Not Found</H1>"
       "<P>No scores here yet.</P></BODY></HTML>\n");
-  for (const auto& t : store_.Tables()) tables_.insert(t);
+  dataVersion_ = store_.DataVersion();
+  Reload();
 }
 
 Service::Counters Service::counters() {
@@ -202,13 +293,28 @@ Reply Service::NotFound() {
   return r;
 }
 
+void Service::Audit(const std::string& what, const std::string& address, const std::string& name,
+                    const std::string& why) {
+  if (audit_) audit_(what + " refused address=" + LogText(address) + " name=\"" + LogText(name) + "\" reason=\"" + why + "\"");
+}
+
 Reply Service::Handle(const Request& req) {
+  Check check;
+  std::optional<Reply> now = Begin(req, check);
+  return now ? *now : Finish(check);
+}
+
+std::optional<Reply> Service::Begin(const Request& req, Check& check) {
   if (req.method != "GET" && req.method != "HEAD") return Text(405, "Only GET requests are served");
   // Our client requests "//vurezar/..."; one slash or several mean the same.
   const size_t first = req.path.find_first_not_of('/');
   const std::string path = first == std::string::npos ? "/" : "/" + req.path.substr(first);
-  if (path == "/vurezar/login.php") return Login(req);
-  if (path == "/vurezar/scores.php") return Upload(req);
+  const bool login = path == "/vurezar/login.php", upload = path == "/vurezar/scores.php";
+  if (login || upload) {
+    // HEAD is for looking, never for registering or storing.
+    if (req.method != "GET") return Text(405, login ? "Login failed: use GET" : "Upload refused: use GET");
+    return login ? BeginLogin(req, check) : BeginUpload(req, check);
+  }
   const std::string prefix = "/vurezar/tables/";
   if (path.compare(0, prefix.size(), prefix) == 0 && path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0) {
     const std::vector<std::string> parts = Split(path.substr(prefix.size(), path.size() - prefix.size() - 4), '/');
@@ -219,139 +325,208 @@ Reply Service::Handle(const Request& req) {
   return NotFound();
 }
 
-Service::Check Service::CheckPassword(const std::string& name, const std::string& password, bool registerNew) {
-  std::optional<std::string> hash = store_.UserHash(name);
-  if (!hash && !registerNew) return Check::Wrong;
-
-  // The gate bounds the memory of hashes in flight; a long queue means busy.
-  {
-    std::unique_lock<std::mutex> lock(gateM_);
-    if (!gateCv_.wait_for(lock, std::chrono::seconds(5), [&] { return hashing_ < cfg_.maxConcurrentHashes; }))
-      return Check::Busy;
-    ++hashing_;
+// Counts the attempt and reserves one failure from each failure budget.
+std::optional<Reply> Service::Reserve(Check& check) {
+  auto refuse = [&](int status, const std::string& why) { return Refused(check, status, why); };
+  const auto now = Clock::now();
+  check.addressKey = AddressKey(check.address);
+  if (!attempts_.Allow(check.addressKey, now)) return refuse(429, "too many attempts, wait a minute");
+  const std::string byName = check.addressKey + "\n" + NameKey(check.name);
+  if (!failuresByName_.Allow(byName, now)) return refuse(429, "too many failed attempts, wait a minute");
+  if (!failures_.Allow(check.addressKey, now)) {
+    failuresByName_.Refund(byName);
+    return refuse(429, "too many failed attempts, wait a minute");
   }
-  Check result = Check::Wrong;
-  const size_t mem = cfg_.hashMemKiB * 1024;
-  if (!hash) {
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(), cfg_.hashOps, mem) != 0) {
-      result = Check::Busy;  // out of memory
-    } else if (store_.AddUser(name, out)) {
-      result = Check::Registered;
-    } else {
-      hash = store_.UserHash(name);  // registered by a request racing with this one
-    }
-  }
-  if (hash) {
-    result = crypto_pwhash_str_verify(hash->c_str(), password.data(), password.size()) == 0 ? Check::Correct
-                                                                                              : Check::Wrong;
-  }
-  {
-    std::lock_guard<std::mutex> lock(gateM_);
-    --hashing_;
-  }
-  gateCv_.notify_one();
-  return result;
+  return std::nullopt;
 }
 
-Reply Service::Login(const Request& req) {
-  auto refuse = [&](int status, const std::string& why) {
-    std::lock_guard<std::mutex> lock(countersM_);
-    ++counters_.refused;
-    return Text(status, "Login failed: " + why);
-  };
-  if (req.week != Week()) return refuse(400, "unknown week");
+void Service::GiveBack(const Check& check) {
+  failures_.Refund(check.addressKey);
+  failuresByName_.Refund(check.addressKey + "\n" + NameKey(check.name));
+}
+
+std::optional<Reply> Service::BeginLogin(const Request& req, Check& check) {
+  check.kind = Check::Kind::Login;
+  check.address = req.address;
+  auto refuse = [&](int status, const std::string& why) { return Refused(check, status, why); };
+  if (req.week != std::to_string(CurrentWeek())) return refuse(400, "unknown week");
   if (!IsHexToken(req.input)) return refuse(400, "damaged request");
   const std::string outer = scores::Unscramble(req.input, "");
   const size_t bar = outer.rfind('|');
   if (outer == "XXX" || bar == std::string::npos) return refuse(400, "damaged request");
-  const std::string name = outer.substr(0, bar);
-  std::string password;
-  if (!OpenCredentials(name, outer.substr(bar + 1), password)) return refuse(400, "damaged request");
-  if (!ValidUserName(name)) return refuse(400, "user names need 4 to 24 plain characters");
-  if (!ValidPassword(password)) return refuse(400, "passwords need 4 to 128 characters");
-
-  const auto now = Clock::now();
-  if (!perAddress_.Allow(req.address, now) || !perName_.Allow(name, now))
-    return refuse(429, "too many attempts, wait a minute");
-
-  switch (CheckPassword(name, password, true)) {
-    case Check::Registered: {
-      std::lock_guard<std::mutex> lock(countersM_);
-      ++counters_.registrations;
-      return Text(200, std::string(kWelcome) + motd_);
-    }
-    case Check::Correct: {
-      std::lock_guard<std::mutex> lock(countersM_);
-      ++counters_.logins;
-      return Text(200, std::string(kPasswordCorrect) + motd_);
-    }
-    case Check::Busy:
-      return refuse(503, "server busy, try again");
-    case Check::Wrong:
-      break;
-  }
-  return refuse(403, "wrong password");
+  check.name = outer.substr(0, bar);
+  if (!OpenCredentials(check.name, outer.substr(bar + 1), check.password)) return refuse(400, "damaged request");
+  if (!LoginName(check.name)) return refuse(400, "user names need 4 to 24 plain characters");
+  if (!ValidPassword(check.password)) return refuse(400, "passwords need 4 to 128 characters");
+  return Reserve(check);
 }
 
-Reply Service::Upload(const Request& req) {
-  auto refuse = [&](int status, const std::string& why) {
-    std::lock_guard<std::mutex> lock(countersM_);
-    ++counters_.rejected;
-    return Text(status, "Upload refused: " + why);
-  };
-  if (req.week != Week()) return refuse(400, "unknown week");
+std::optional<Reply> Service::BeginUpload(const Request& req, Check& check) {
+  check.kind = Check::Kind::Upload;
+  check.address = req.address;
+  auto refuse = [&](int status, const std::string& why) { return Refused(check, status, why); };
+  if (req.week != std::to_string(CurrentWeek())) return refuse(400, "unknown week");
   if (!IsHexToken(req.input)) return refuse(400, "damaged request");
   const std::string outer = scores::Unscramble(req.input, "");
   // name | credentials token | record text
   const size_t bar1 = outer.find('|');
   const size_t bar2 = bar1 == std::string::npos ? std::string::npos : outer.find('|', bar1 + 1);
   if (outer == "XXX" || bar2 == std::string::npos) return refuse(400, "damaged request");
-  const std::string name = outer.substr(0, bar1);
-  std::string password;
-  if (!OpenCredentials(name, outer.substr(bar1 + 1, bar2 - bar1 - 1), password) || !ValidUserName(name) ||
-      !ValidPassword(password))
+  check.name = outer.substr(0, bar1);
+  if (!OpenCredentials(check.name, outer.substr(bar1 + 1, bar2 - bar1 - 1), check.password) ||
+      !LoginName(check.name) || !ValidPassword(check.password))
     return refuse(400, "damaged request");
-
-  scores::Scores record;
   std::string reason;
-  if (!ParseRecord(outer.substr(bar2 + 1), record, reason)) return refuse(400, reason);
+  if (!ParseRecord(outer.substr(bar2 + 1), cfg_, check.record, reason)) return refuse(400, reason);
+  check.table = static_cast<int64_t>(check.record.GameMode) + 100LL * check.record.Level +
+                1000LL * check.record.GameFlags;
+  return Reserve(check);
+}
 
-  const auto now = Clock::now();
-  if (!perAddress_.Allow(req.address, now) || !perName_.Allow(name, now))
-    return refuse(429, "too many attempts, wait a minute");
-  switch (CheckPassword(name, password, false)) {
-    case Check::Correct:
-      break;
-    case Check::Busy:
-      return refuse(503, "server busy, try again");
-    default:
-      return refuse(403, "unknown user or wrong password");
+Reply Service::Busy(Check& check) {
+  GiveBack(check);
+  {
+    std::lock_guard<std::mutex> lock(countersM_);
+    ++counters_.busy;
+  }
+  Reply r = Text(503, check.kind == Check::Kind::Login ? "Login failed: server busy, try again"
+                                                        : "Upload refused: server busy, try again");
+  r.account = check.name;
+  return r;
+}
+
+Reply Service::Finish(Check& check) {
+  return check.kind == Check::Kind::Login ? FinishLogin(check) : FinishUpload(check);
+}
+
+Reply Service::Refused(const Check& check, int status, const std::string& why) {
+  const bool login = check.kind == Check::Kind::Login;
+  {
+    std::lock_guard<std::mutex> lock(countersM_);
+    ++(login ? counters_.refused : counters_.rejected);
+  }
+  Audit(login ? "login" : "upload", check.address, check.name, why);
+  Reply r = Text(status, (login ? "Login failed: " : "Upload refused: ") + why);
+  r.account = check.name;
+  return r;
+}
+
+// Holds one of the hashing slots for its scope.
+class Service::HashSlot {
+ public:
+  explicit HashSlot(Service& s) : s_(s) {
+    std::unique_lock<std::mutex> lock(s_.gateM_);
+    s_.gateCv_.wait(lock, [&] { return s_.hashing_ < s_.cfg_.maxConcurrentHashes; });
+    ++s_.hashing_;
+  }
+  ~HashSlot() {
+    {
+      std::lock_guard<std::mutex> lock(s_.gateM_);
+      --s_.hashing_;
+    }
+    s_.gateCv_.notify_one();
   }
 
-  const int week = scores::WeekNumber;
-  const int64_t table = static_cast<int64_t>(record.GameMode) + 100LL * record.Level + 1000LL * record.GameFlags;
-  Store::PutResult put;
-  {
-    // Stored and uncached under one lock, so no reader caches the old table.
-    std::unique_lock<std::shared_mutex> lock(cacheM_);
-    put = store_.PutRecord(week, table, record, name);
-    if (put == Store::PutResult::Stored) {
-      cache_.erase(TableKey(week, table));
-      tables_.insert({week, table});
+ private:
+  Service& s_;
+};
+
+bool Service::Verify(const std::string& hash, const std::string& password) {
+  HashSlot slot(*this);
+  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::optional<std::string> Service::MakeHash(const std::string& password) {
+  HashSlot slot(*this);
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, password.data(), password.size(), cfg_.hashOps, cfg_.hashMemKiB * 1024) != 0)
+    return std::nullopt;
+  return std::string(out);
+}
+
+Reply Service::FinishLogin(Check& check) {
+  std::optional<Store::User> user = store_.FindUser(check.name);
+  bool registered = false;
+  if (!user) {
+    if (!ValidUserName(check.name)) {
+      GiveBack(check);
+      return Refused(check, 400, "user names need 4 to 24 plain characters, no < or >");
+    }
+    // Registering is no failed guess: it has a budget of its own.
+    if (!registrations_.Allow(check.addressKey, Clock::now())) {
+      GiveBack(check);
+      return Refused(check, 429, "too many new accounts from this address, wait an hour");
+    }
+    const std::optional<std::string> hash = MakeHash(check.password);
+    if (!hash) return Busy(check);  // out of memory
+    switch (store_.AddUser(check.name, *hash)) {
+      case Store::AddResult::Added:
+        registered = true;
+        GiveBack(check);
+        break;
+      case Store::AddResult::Failed:
+        GiveBack(check);
+        return Refused(check, 500, "storage error");
+      case Store::AddResult::Taken:
+        registrations_.Refund(check.addressKey);
+        user = store_.FindUser(check.name);  // registered by a request racing with this one
+        if (!user) {
+          GiveBack(check);
+          return Refused(check, 403, "that name, or one like it, is taken");
+        }
+        break;
     }
   }
-  if (put == Store::PutResult::Failed) return refuse(500, "storage error");
+  if (!registered) {
+    if (user->banned) {
+      GiveBack(check);
+      return Refused(check, 403, "this account is banned");
+    }
+    if (!Verify(user->hash, check.password)) return Refused(check, 403, "wrong password");
+    GiveBack(check);
+  }
   std::lock_guard<std::mutex> lock(countersM_);
-  if (put == Store::PutResult::KeptBetter) return Text(200, "Score kept: this name has a better one in this table");
-  ++counters_.stored;
-  return Text(200, "Score stored in table " + std::to_string(table));
+  ++(registered ? counters_.registrations : counters_.logins);
+  Reply r = Text(200, std::string(registered ? kWelcome : kPasswordCorrect) + motd_);
+  r.account = check.name;
+  return r;
 }
+
+Reply Service::FinishUpload(Check& check) {
+  const std::optional<Store::User> user = store_.FindUser(check.name);
+  if (!user || !Verify(user->hash, check.password)) return Refused(check, 403, "unknown user or wrong password");
+  GiveBack(check);
+  if (user->banned) return Refused(check, 403, "this account is banned");
+
+  scores::Scores record = check.record;
+  if (record.Name.empty()) record.Name = SafeName(user->name);
+  const int week = CurrentWeek();
+  std::string shown;
+  const Store::PutResult put = store_.PutRecord(week, check.table, *user, record, cfg_.displayNamesPerAccount, shown);
+  if (put == Store::PutResult::Failed) return Refused(check, 500, "storage error");
+  if (put == Store::PutResult::Stored) RebuildTable(week, check.table);
+  Reply r;
+  if (put == Store::PutResult::KeptBetter) {
+    r = Text(200, "Score kept: your record in this table is better");
+  } else {
+    {
+      std::lock_guard<std::mutex> lock(countersM_);
+      ++counters_.stored;
+    }
+    std::string text = "Score stored in table " + std::to_string(check.table);
+    if (shown != record.Name) text += " under your name " + SafeName(shown) + ": " + record.Name + " belongs to another player";
+    r = Text(200, text);
+  }
+  r.account = check.name;
+  return r;
+}
+
+// ---- tables ---------------------------------------------------------------------
 
 std::string Service::BuildTable(int week, int64_t table) {
   std::string body;
   for (const scores::Scores& r : store_.BestRecords(week, table, kTableSize)) {
-    body += std::to_string(r.Score) + "|" + r.Name + "|" + std::to_string(r.Badges) + "|" +
+    body += std::to_string(r.Score) + "|" + SafeName(r.Name) + "|" + std::to_string(r.Badges) + "|" +
             std::to_string(r.Timestamp) + "|" + std::to_string(r.Level) + "|" + std::to_string(r.GameMode) + "|" +
             std::to_string(r.GameFlags) + "|" + std::to_string(r.Quit) + "\n";
     for (int i = 1; i <= 30; ++i) body += std::to_string(r.Best[static_cast<size_t>(i)]) + (i < 30 ? "|" : "\n");
@@ -359,23 +534,39 @@ std::string Service::BuildTable(int week, int64_t table) {
   return body;
 }
 
-Reply Service::Table(int week, int64_t table) {
-  const std::string key = TableKey(week, table);
-  {
-    std::shared_lock<std::shared_mutex> lock(cacheM_);
-    auto it = cache_.find(key);
-    if (it != cache_.end()) {
-      Reply r;
-      r.body = it->second;
-      return r;
-    }
-    if (!tables_.count({week, table})) return NotFound();
+void Service::RebuildTable(int week, int64_t table) {
+  std::lock_guard<std::mutex> order(rebuildM_);
+  auto body = std::make_shared<const std::string>(BuildTable(week, table));
+  std::unique_lock<std::shared_mutex> lock(cacheM_);
+  if (body->empty()) cache_.erase({week, table});
+  else cache_[{week, table}] = std::move(body);
+}
+
+void Service::Reload() {
+  std::lock_guard<std::mutex> order(rebuildM_);
+  std::map<std::pair<int, int64_t>, std::shared_ptr<const std::string>> fresh;
+  for (const auto& [week, table] : store_.Tables()) {
+    std::string body = BuildTable(week, table);
+    if (!body.empty()) fresh[{week, table}] = std::make_shared<const std::string>(std::move(body));
   }
   std::unique_lock<std::shared_mutex> lock(cacheM_);
-  auto& slot = cache_[key];
-  if (!slot) slot = std::make_shared<const std::string>(BuildTable(week, table));
+  cache_.swap(fresh);
+}
+
+bool Service::ReloadIfChanged() {
+  const int64_t v = store_.DataVersion();
+  if (v == dataVersion_) return false;
+  dataVersion_ = v;
+  Reload();
+  return true;
+}
+
+Reply Service::Table(int week, int64_t table) {
+  std::shared_lock<std::shared_mutex> lock(cacheM_);
+  auto it = cache_.find({week, table});
+  if (it == cache_.end()) return NotFound();
   Reply r;
-  r.body = slot;
+  r.body = it->second;
   return r;
 }
 

@@ -1,15 +1,24 @@
 // The score service: turns one parsed HTTP request into one reply. It knows
 // nothing of sockets, so tests and the fuzz target drive it directly.
+//
+// A request is answered in two steps. Begin does everything that needs
+// neither a password hash nor the database (routing, token and record
+// checks, rate limits, table fetches from memory) and is cheap enough for
+// the connection-polling threads. A login or upload that passes comes back
+// as a Check, which Finish completes on a worker thread. Handle runs both.
 #pragma once
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "server/config.h"
 #include "server/store.h"
@@ -21,21 +30,34 @@ struct Request {
   std::string path;     // the target without its query, e.g. "//vurezar/login.php"
   std::string week;     // query argument week (any case); empty when absent
   std::string input;    // query argument input (any case); empty when absent
-  std::string address;  // the client's address, for the rate limits
+  std::string address;  // the client's address, for the rate limits and logs
 };
 
 struct Reply {
   int status = 200;
   std::string contentType = "text/plain; charset=ISO-8859-1";
   std::shared_ptr<const std::string> body;  // shared: cached tables are not copied
+  std::string account;                      // the name a login or upload gave, for the access log
 };
 
-// Attempts per key within a sliding minute, for the login rate limits.
+// A login or upload that passed the cheap checks and waits for its password
+// check. It holds one reserved failure from each failure budget, given back
+// when the check does not fail.
+struct Check {
+  enum class Kind { Login, Upload } kind = Kind::Login;
+  std::string name, password, address, addressKey;
+  scores::Scores record;  // uploads: already checked, name in its stored form
+  int64_t table = 0;
+};
+
+// Attempts per key within a sliding window, for the rate limits.
 class RateLimiter {
  public:
-  explicit RateLimiter(int perMinute) : perMinute_(perMinute) {}
+  RateLimiter(int perWindow, std::chrono::seconds window) : perWindow_(perWindow), window_(window) {}
   // True when one more attempt is allowed now (and counts it).
   bool Allow(const std::string& key, std::chrono::steady_clock::time_point now);
+  // Gives back one attempt counted by Allow.
+  void Refund(const std::string& key);
 
  private:
   struct Bucket {
@@ -43,7 +65,8 @@ class RateLimiter {
     std::chrono::steady_clock::time_point last;
   };
   static constexpr size_t kMaxKeys = 100000;
-  int perMinute_;
+  int perWindow_;
+  std::chrono::seconds window_;
   std::chrono::steady_clock::time_point lastPrune_{};
   std::mutex m_;
   std::unordered_map<std::string, Bucket> buckets_;
@@ -54,7 +77,23 @@ class Service {
   // The store must stay open for the service's life.
   Service(const Config& cfg, Store& store);
 
+  // Begin and, when it hands back a check, Finish in this thread.
   Reply Handle(const Request& req);
+  // The reply, or nothing with check filled in for Finish.
+  std::optional<Reply> Begin(const Request& req, Check& check);
+  // Hashing and the database: for worker threads.
+  Reply Finish(Check& check);
+  // The answer to a check that will not be run (queue full, stopping).
+  Reply Busy(Check& check);
+
+  // Rebuilds every cached table from the database.
+  void Reload();
+  // Reloads when another process (the admin commands) changed the database
+  // since the last call; true when it did.
+  bool ReloadIfChanged();
+
+  // Receives one line per refused login or upload (address, name, reason).
+  void SetAuditSink(std::function<void(const std::string&)> sink) { audit_ = std::move(sink); }
 
   // Texts of the replies (the client reads the first words of a login reply).
   static constexpr const char* kWelcome = "Welcome!|";
@@ -62,47 +101,75 @@ class Service {
 
   // Counters, for the log and the tests.
   struct Counters {
-    uint64_t logins = 0, registrations = 0, refused = 0, stored = 0, rejected = 0;
+    uint64_t logins = 0, registrations = 0, refused = 0, stored = 0, rejected = 0, busy = 0;
   };
   Counters counters();
 
  private:
-  Reply Login(const Request& req);
-  Reply Upload(const Request& req);
+  std::optional<Reply> BeginLogin(const Request& req, Check& check);
+  std::optional<Reply> BeginUpload(const Request& req, Check& check);
+  std::optional<Reply> Reserve(Check& check);
+  void GiveBack(const Check& check);
+  Reply FinishLogin(Check& check);
+  Reply FinishUpload(Check& check);
   Reply Table(int week, int64_t table);
   Reply Text(int status, const std::string& text);
   Reply NotFound();
+  Reply Refused(const Check& check, int status, const std::string& why);
+  void Audit(const std::string& what, const std::string& address, const std::string& name, const std::string& why);
 
-  // Checks a password against its user's hash, or registers the user when
-  // registerNew is true and the name is free. Runs under the hashing gate.
-  enum class Check { Correct, Registered, Wrong, Busy };
-  Check CheckPassword(const std::string& name, const std::string& password, bool registerNew);
+  class HashSlot;
+  // True when the password matches the hash. Waits for a hashing slot.
+  bool Verify(const std::string& hash, const std::string& password);
+  std::optional<std::string> MakeHash(const std::string& password);
 
   std::string BuildTable(int week, int64_t table);
+  void RebuildTable(int week, int64_t table);
 
   const Config cfg_;
   Store& store_;
   std::string motd_;
   std::shared_ptr<const std::string> notFound_;
-  RateLimiter perAddress_, perName_;
+  RateLimiter attempts_, failures_, failuresByName_, registrations_;
+  std::function<void(const std::string&)> audit_;
 
   // At most cfg_.maxConcurrentHashes hashes at a time: each holds its memory.
   std::mutex gateM_;
   std::condition_variable gateCv_;
   int hashing_ = 0;
 
-  // Rendered tables, dropped when a record is stored in them. Only tables that
-  // hold records are cached, so the cache cannot grow with junk requests.
+  // Rendered tables: every table that holds a shown record, and only those,
+  // so a fetch never waits for the database and junk requests cannot grow
+  // it. Rebuilt (under rebuildM_, so a slower rebuild never overwrites a
+  // newer one) after each stored record and on outside changes.
   std::shared_mutex cacheM_;
-  std::unordered_map<std::string, std::shared_ptr<const std::string>> cache_;
-  std::set<std::pair<int, int64_t>> tables_;
+  std::map<std::pair<int, int64_t>, std::shared_ptr<const std::string>> cache_;
+  std::mutex rebuildM_;
+  int64_t dataVersion_ = -1;
 
   std::mutex countersM_;
   Counters counters_;
 };
 
-// Exposed for tests: splits a record text (eight fields, the separator, the
-// thirty statistics) and checks it. False with a reason when it is malformed.
-bool ParseRecord(const std::string& text, scores::Scores& out, std::string& reason);
+// Exposed for tests: splits a record text (the score, the name, six fields,
+// the separator, the thirty statistics; the name may hold "|") and checks it
+// against what a game can produce. False with a reason when it cannot be a
+// game's record. The name comes back in its stored form (SafeName).
+bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& out, std::string& reason);
+
+// A record name as stored and shown: blanks for control characters, "!" for
+// "|", "(" and ")" for "<" and ">", trimmed, at most 24 characters.
+std::string SafeName(const std::string& name);
+
+// Names of new (or renamed) accounts: 4 to 24 characters, none of them a
+// control character, "|", "<", ">" or one the game replaces by "_".
+bool ValidUserName(const std::string& name);
+
+// The part of a client address its limits are counted by: an IPv4 address
+// (also when written IPv4-mapped), or the /64 network of an IPv6 address.
+std::string AddressKey(const std::string& address);
+
+// The week number the game sends with every request.
+int CurrentWeek();
 
 }  // namespace server

@@ -1,5 +1,8 @@
-// Score server storage in SQLite (WAL): users with their password hashes, and
-// the uploaded records, one per name per table and week, kept as its best.
+// Score server storage in SQLite (WAL): accounts with their password hashes,
+// the display names bound to them, and one record per account per table and
+// week, kept as its best. Names are Latin-1 bytes in this interface (as on
+// the wire) and UTF-8 text in the database, so the sqlite3 shell and the
+// admin commands see and match them as ordinary text.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -14,6 +17,16 @@ struct sqlite3;
 
 namespace server {
 
+// Latin-1 bytes <-> UTF-8. Utf8ToLatin1 fails on malformed input and on
+// characters above U+00FF.
+std::string Latin1ToUtf8(const std::string& latin1);
+bool Utf8ToLatin1(const std::string& utf8, std::string& latin1);
+
+// The form in which names are compared for likeness: letters folded to lower
+// case (ASCII and Latin-1), runs of blanks as one, no blanks at the ends. Two
+// names with one key belong to one account.
+std::string NameKey(const std::string& name);
+
 class Store {
  public:
   Store() = default;
@@ -21,26 +34,81 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Opens (or creates) the database; ":memory:" for a private in-memory one.
+  // Opens (or creates, readable by the owner only) the database and brings an
+  // older layout up to date; ":memory:" for a private in-memory one.
   bool Open(const std::string& path, std::string& error);
 
+  struct User {
+    int64_t id = 0;
+    std::string name;  // Latin-1
+    std::string hash;
+    bool banned = false;
+  };
+  // The account of exactly this name.
+  std::optional<User> FindUser(const std::string& name);
   // The stored password hash of a user, or nothing when the name is unknown.
   std::optional<std::string> UserHash(const std::string& name);
-  // False when the name is already taken (or on a storage error).
-  bool AddUser(const std::string& name, const std::string& hash);
+
+  enum class AddResult { Added, Taken, Failed };
+  // Taken when the name, or a name like it (same NameKey), is an account or a
+  // display name already.
+  AddResult AddUser(const std::string& name, const std::string& hash);
 
   enum class PutResult { Stored, KeptBetter, Failed };
-  // Stores the record unless the same name already holds a better one there.
-  PutResult PutRecord(int week, int64_t table, const scores::Scores& record, const std::string& user);
+  // Stores the record as the account's record of that table unless its
+  // record there is at least as good. The record is shown under
+  // record.Name when that name is the account's own, already bound to it, or
+  // free (then it is bound, up to maxDisplayNames per account); otherwise
+  // under the account's name. shownName receives the name used.
+  PutResult PutRecord(int week, int64_t table, const User& user, const scores::Scores& record, int maxDisplayNames,
+                      std::string& shownName);
 
-  // The best records of a table, highest score first (ties: earlier first).
+  // The best records of a table, highest score first (ties: earlier first),
+  // without those of banned accounts.
   std::vector<scores::Scores> BestRecords(int week, int64_t table, int limit);
-  // Every (week, table) that holds at least one record.
+  // Every (week, table) that holds at least one shown record.
   std::vector<std::pair<int, int64_t>> Tables();
   int64_t RecordCount();
 
+  // ---- administration (names Latin-1) ----
+  struct TableInfo {
+    int week;
+    int64_t table;
+    int64_t records;
+    int64_t bestScore;
+  };
+  std::vector<TableInfo> ListTables();
+  struct RecordInfo {
+    std::string account;
+    bool banned;
+    scores::Scores record;
+  };
+  std::vector<RecordInfo> ListRecords(int week, int64_t table);
+  struct UserInfo {
+    std::string name;
+    int64_t created;  // seconds since 1970
+    bool banned;
+    int64_t records;
+  };
+  std::vector<UserInfo> ListUsers();
+  // False with a message when nothing matched or the change is refused.
+  bool DeleteRecord(int week, int64_t table, const std::string& account, std::string& error);
+  // Renames the account; its records and display names take the new name.
+  bool RenameUser(const std::string& from, const std::string& to, std::string& error);
+  bool SetBanned(const std::string& name, bool banned, std::string& error);
+  bool SetHash(const std::string& name, const std::string& hash, std::string& error);
+  // A consistent copy of the whole database, made while others use it.
+  bool Backup(const std::string& path, std::string& error);
+
+  // Changes when another connection (another process) has changed the
+  // database since the last call.
+  int64_t DataVersion();
+
  private:
   bool Exec(const char* sql);
+  bool Migrate(std::string& error);
+  // Runs an UPDATE of users with ?1 = value, ?2 = the account's name.
+  bool UpdateUser(const char* sql, const std::string& value, const std::string& name, std::string& error);
   sqlite3* db_ = nullptr;
   std::mutex m_;  // one connection, used by one thread at a time
 };

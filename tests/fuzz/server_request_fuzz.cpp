@@ -23,7 +23,11 @@ server::Service& TheService() {
     cfg.hashOps = crypto_pwhash_OPSLIMIT_MIN;
     cfg.hashMemKiB = crypto_pwhash_MEMLIMIT_MIN / 1024;
     cfg.attemptsPerAddressPerMinute = 1000000;
-    cfg.attemptsPerNamePerMinute = 1000000;
+    cfg.failuresPerAddressPerMinute = 1000000;
+    cfg.failuresPerAddressAndNamePerMinute = 1000000;
+    cfg.registrationsPerAddressPerHour = 1000000;
+    cfg.maxLevel = 9;
+    cfg.maxGameFlags = 9;
     return new server::Service(cfg, store);
   }();
   return *service;
@@ -35,6 +39,21 @@ std::string Take(const uint8_t*& p, const uint8_t* end) {
   while (p < end && *p != 0) s.push_back(static_cast<char>(*p++));
   if (p < end) ++p;
   return s;
+}
+
+// Two lines per record: eight fields, then thirty; nothing that could make
+// the game take the table for a page.
+void CheckTable(const std::string& body) {
+  if (body.find('<') != std::string::npos || body.find('>') != std::string::npos) abort();
+  size_t at = 0;
+  for (int line = 0; at < body.size(); ++line) {
+    const size_t nl = body.find('\n', at);
+    if (nl == std::string::npos) abort();
+    size_t bars = 0;
+    for (size_t i = at; i < nl; ++i) bars += body[i] == '|';
+    if (bars != (line % 2 == 0 ? 7u : 29u)) abort();
+    at = nl + 1;
+  }
 }
 
 }  // namespace
@@ -66,5 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const server::Reply reply = TheService().Handle(req);
   if (!reply.body) abort();
   if (reply.body->find("$argon2") != std::string::npos) abort();  // a hash must never leave the server
+  // After a stored record, its table must still read as the game reads it.
+  if (reply.body->rfind("Score stored in table ", 0) == 0) {
+    const std::string table = reply.body->substr(22, reply.body->find(' ', 22) - 22);
+    const server::Reply fetched =
+        TheService().Handle({"GET", "//vurezar/tables/269/" + table + ".txt", "", "", "fuzz"});
+    if (fetched.status != 200) abort();
+    CheckTable(*fetched.body);
+  }
   return 0;
 }
