@@ -104,6 +104,11 @@ TEST_F(ScoreScreens, AnActiveScreenPrunesAllButTheFiftyNewestAndTheBest) {
   ShowScoreTable(list, 0, 335, 0, 0, 0, 1);
   EXPECT_EQ(list.Count(), 51);
   for (const auto& r : list) EXPECT_TRUE(r->Score >= 951 || r->GameMode == 1) << r->Score;
+
+  // Scores far beyond any game draw inside the graph (no overflow on the way).
+  media::ObjList<scores::Scores> huge;
+  Fill(huge, {Record(INT64_MAX, 3), Record(INT64_MIN, 2), Record(1LL << 40, 1)});
+  EXPECT_EQ(ShowScoreTable(huge, 0, 335, 0, 0, 0, 1), -1);
 }
 
 // The real program up to the title menu, over a score file written before
