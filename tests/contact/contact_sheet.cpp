@@ -1,0 +1,180 @@
+// The contact sheet: renders the game's screens headless from the generated
+// assets at 800 x 600 and at a wide 1280 x 720, one PNG per screen, so the
+// whole look can be reviewed in a minute. Every stage's play screen (a frame
+// with thorns, the ball, sparks and awards), the title menu with each tab,
+// the settings panel, the pause menu, the name entry and the closing screen.
+//
+// Usage: contact_sheet OUTPUT_FOLDER   (scripts/contact_sheet.sh runs it)
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/program.h"
+#include "engine/frame.h"
+#include "engine/mainflow.h"
+#include "game/objects.h"
+#include "game/play.h"
+#include "media/files.h"
+#include "media/headless.h"
+#include "media/keys.h"
+#include "media/pixmap.h"
+#include "media/platform.h"
+#include "scores/scores.h"
+#include "ui/nameentry.h"
+#include "ui/screens.h"
+
+namespace fs = std::filesystem;
+namespace hl = media::headless;
+
+namespace {
+
+struct Ended {};
+
+std::string g_out, g_size;
+int g_saved = 0;
+
+void Save(const std::string& name) {
+  const std::string path = g_out + "/" + g_size + "_" + name + ".png";
+  if (media::SavePixmapPNG(hl::LastPresented(), path, 6)) ++g_saved;
+  else std::fprintf(stderr, "could not write %s\n", path.c_str());
+}
+
+// Runs body with a script of actions keyed by the flip count since it began.
+void Scripted(const std::map<int, std::function<void()>>& script, const std::function<void()>& body) {
+  hl::ResetScript();
+  const int first = hl::FlipCount();
+  hl::OnFlip([&script, first](int flip) {
+    const auto it = script.find(flip - first);
+    if (it != script.end()) it->second();
+    return flip - first < 4000;  // a screen that never leaves stops the script
+  });
+  try {
+    body();
+  } catch (const Ended&) {
+  }
+  hl::ResetScript();
+}
+
+std::function<void()> Tap(int key) {
+  return [key] { hl::TapKey(key); };
+}
+
+void AddScores() {
+  const char* names[] = {"Tess", "Bram", "Ola", "Ines", "Kit", "Juno"};
+  for (int i = 0; i < 6; ++i) {
+    auto r = std::make_shared<scores::Scores>();
+    r->Score = 60 + (i * 53) % 240;
+    r->Timestamp = 62800000000LL + i * 90000;
+    r->Name = names[i];
+    r->Best[scores::kBestPassed] = 12 + i;
+    r->Best[scores::kBestCombo] = 5 + i;
+    r->Badges = 0x0109 << (i % 4);
+    scores::AddScore(r);
+  }
+}
+
+void TitleScreens() {
+  Scripted({{50, [] { Save("title_hiscores"); }},
+            {51, [] { hl::PressKey(media::key::Digit2); }},
+            {53, [] { hl::ReleaseKey(media::key::Digit2); }},
+            {80, [] { Save("title_online"); }},
+            {81, [] { hl::PressKey(media::key::Digit3); }},
+            {83, [] { hl::ReleaseKey(media::key::Digit3); }},
+            {110, [] { Save("title_about"); }},
+            {111, Tap(media::key::Tab)},
+            {150, [] { Save("settings_panel"); }},
+            {151, Tap(media::key::Tab)},
+            {200, [] { hl::PressKey(media::key::Escape); }}},
+           [] { ui::TitleMenu(); });
+  hl::ReleaseKey(media::key::Escape);
+}
+
+// A stretch of play on one stage: thorns far above score without ending
+// the game, low ones stand in view.
+void PlayScreens() {
+  for (int stage = 0; stage <= game::kFinalStage; ++stage) {
+    game::ResetWorld();
+    engine::Frame.PauseState = 1;
+    game::StartGame();
+    game::G.state.Stage = stage;
+    game::G.course.ColumnValue.fill(0);
+    for (auto [i, v] : {std::pair{1, 45}, {2, 45}, {3, 45}, {4, 45}, {7, 2}, {9, 1}, {11, 3}})
+      game::G.course.ColumnValue[static_cast<size_t>(i)] = v;
+    hl::PressKey(media::key::Right);
+    bool alive = true;
+    for (int f = 0; f < 70 && alive; ++f) {
+      if (f == 40) game::G.state.Combo = 25;  // a long combo throws the sparks high
+      alive = game::PlayFrame();
+    }
+    hl::ReleaseKey(media::key::Right);
+    Save("play_stage" + std::to_string(stage + 1));
+    if (stage == 0 && alive) {
+      // The pause menu over the frozen game; Escape again chooses "Continue".
+      Scripted({{2, [] { hl::PressKey(media::key::Escape); }},
+                {5, [] { hl::ReleaseKey(media::key::Escape); }},
+                {60, [] { Save("pause_menu"); }},
+                {61, [] { hl::PressKey(media::key::Escape); }},
+                {64, [] { hl::ReleaseKey(media::key::Escape); }}},
+               [] {
+                 for (int f = 0; f < 80 && game::PlayFrame(); ++f) {
+                 }
+               });
+    }
+    engine::Frame.PauseState = 0;
+  }
+}
+
+void NameEntryScreen() {
+  scores::PlayerName = "Tess";
+  Scripted({{20, [] { Save("name_entry"); }}, {21, Tap(media::key::Enter)}}, [] { ui::EnterName(); });
+}
+
+void ClosingScreen() {
+  Scripted({{1, [] { Save("closing"); }}, {5, Tap(media::key::Space)}}, [] { ui::CloseProgram(); });
+}
+
+bool RenderAt(int width, int height, const fs::path& files) {
+  g_size = std::to_string(width) + "x" + std::to_string(height);
+  const fs::path root = fs::temp_directory_path() / ("thornwick_contact_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(files, root / "Files", fs::copy_options::recursive);
+  std::ofstream(root / "Files" / "Setup.ini", std::ios::binary)
+      << "[Graphics]\r\nFullscreen = False\r\nGFX Engine = DX7\r\nWidth=" << width
+      << "\r\nHeight=" << height << "\r\n";
+  media::ChangeDir(root.string());
+  app::ResetAll();
+  hl::CapturePresented(true);
+  engine::StartUp();
+  engine::Frame.ShowDebug = 0;
+  AddScores();
+  TitleScreens();
+  PlayScreens();
+  NameEntryScreen();
+  ClosingScreen();
+  media::ChangeDir(fs::temp_directory_path().string());
+  fs::remove_all(root);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_out = fs::absolute(argc > 1 ? argv[1] : "contact-sheet").string();
+  const fs::path files = fs::path(THORNWICK_BUILD_DIR) / "Files";
+  if (!fs::exists(files / "Common")) {
+    std::fprintf(stderr, "no generated assets in %s (build the 'assets' target)\n", files.c_str());
+    return 1;
+  }
+  fs::create_directories(g_out);
+  if (!media::InitMedia(media::Backend::Headless)) return 1;
+  media::SetEndProgramHook([] { throw Ended{}; });
+  for (auto [w, h] : {std::pair{800, 600}, {1280, 720}}) RenderAt(w, h, files);
+  std::printf("%d screens written to %s\n", g_saved, g_out.c_str());
+  return g_saved > 0 ? 0 : 1;
+}
