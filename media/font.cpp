@@ -12,6 +12,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -66,6 +67,8 @@ class FreeTypeFont final : public TImageFont {
   ~FreeTypeFont() override { FT_Done_Face(face_); }
 
   int Height() const override { return height_; }
+  // The farthest, in pixels, a glyph may reach from its pen position.
+  int MaxGlyphSpan() const { return 4 * height_ + 64; }
 
   const Glyph& GetGlyph(int code) override {
     if (code < 0 || code > 255) return empty_;
@@ -99,11 +102,19 @@ TImageFont::Glyph FreeTypeFont::Render(int code) {
   if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
       FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
     return glyph;
-  glyph.advance = std::round(slot->advance.x / 64.0f);
+  // A damaged face can place or size a glyph anywhere (outline points far
+  // outside the em, absurd advances): nothing real reaches beyond a few line
+  // heights, so such a glyph is blank and its advance held to that span,
+  // rather than an image of gigabytes or a pen that runs off to infinity.
+  const float span = static_cast<float>(MaxGlyphSpan());
+  glyph.advance = std::clamp(std::round(slot->advance.x / 64.0f), -span, span);
 
   const FT_Bitmap& bm = slot->bitmap;
   const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
   if (w <= 0 || h <= 0 || !bm.buffer) return glyph;  // blank (space)
+  if (w > span || h > span || std::abs(slot->bitmap_left) > span ||
+      std::abs(slot->bitmap_top) > span)
+    return glyph;
   std::vector<uint8_t> alpha(static_cast<size_t>(w) * h, 0);
   if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
     const int levels = std::max(static_cast<int>(bm.num_grays) - 1, 1);
