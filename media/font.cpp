@@ -12,6 +12,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -55,8 +56,9 @@ std::shared_ptr<FT_LibraryRec_> SharedLibrary() {
 
 class FreeTypeFont final : public TImageFont {
  public:
-  FreeTypeFont(std::shared_ptr<FT_LibraryRec_> lib, FT_Face face, bool bold, bool italic)
-      : lib_(std::move(lib)), face_(face), bold_(bold), italic_(italic) {
+  FreeTypeFont(std::shared_ptr<FT_LibraryRec_> lib, FT_Face face, int pixels, bool bold,
+               bool italic)
+      : lib_(std::move(lib)), face_(face), pixels_(pixels), bold_(bold), italic_(italic) {
     const FT_Size_Metrics& m = face_->size->metrics;
     ascender_ = static_cast<int>((m.ascender + 63) >> 6);  // 26.6 to whole pixels, up
     height_ = static_cast<int>((m.height + 63) >> 6);
@@ -66,6 +68,10 @@ class FreeTypeFont final : public TImageFont {
   ~FreeTypeFont() override { FT_Done_Face(face_); }
 
   int Height() const override { return height_; }
+  // The farthest, in pixels, a glyph may reach from its pen position: a few
+  // times the size asked for (not the face's own metrics, which a damaged
+  // file can make as large as it likes).
+  int MaxGlyphSpan() const { return 8 * pixels_ + 64; }
 
   const Glyph& GetGlyph(int code) override {
     if (code < 0 || code > 255) return empty_;
@@ -79,6 +85,7 @@ class FreeTypeFont final : public TImageFont {
 
   std::shared_ptr<FT_LibraryRec_> lib_;
   FT_Face face_;
+  int pixels_;          // the size asked for
   bool bold_, italic_;  // synthesise these
   int ascender_ = 0;    // pixels from the line's top to the baseline
   int height_ = 0;      // line height, pixels
@@ -99,11 +106,19 @@ TImageFont::Glyph FreeTypeFont::Render(int code) {
   if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
       FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
     return glyph;
-  glyph.advance = std::round(slot->advance.x / 64.0f);
+  // A damaged face can place or size a glyph anywhere (outline points far
+  // outside the em, absurd advances): nothing real reaches beyond a few line
+  // heights, so such a glyph is blank and its advance held to that span,
+  // rather than an image of gigabytes or a pen that runs off to infinity.
+  const float span = static_cast<float>(MaxGlyphSpan());
+  glyph.advance = std::clamp(std::round(slot->advance.x / 64.0f), -span, span);
 
   const FT_Bitmap& bm = slot->bitmap;
   const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
   if (w <= 0 || h <= 0 || !bm.buffer) return glyph;  // blank (space)
+  if (w > span || h > span || std::abs(slot->bitmap_left) > span ||
+      std::abs(slot->bitmap_top) > span)
+    return glyph;
   std::vector<uint8_t> alpha(static_cast<size_t>(w) * h, 0);
   if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
     const int levels = std::max(static_cast<int>(bm.num_grays) - 1, 1);
@@ -283,7 +298,7 @@ std::shared_ptr<TImageFont> TImageFont::Load(const Str& path, int size, int styl
   }
   const bool bold = (style & 1) && !(face->style_flags & FT_STYLE_FLAG_BOLD);
   const bool italic = (style & 2) && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
-  return std::make_shared<FreeTypeFont>(std::move(lib), face, bold, italic);
+  return std::make_shared<FreeTypeFont>(std::move(lib), face, size, bold, italic);
 }
 
 std::shared_ptr<TImageFont> TImageFont::Default() {

@@ -42,26 +42,44 @@ inline void Put(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 
 // ---- PNG ----------------------------------------------------------------------
 // Whether the chunk list runs whole up to its end chunk (libpng stops
-// reading once it has the pixels, so a file cut after them would pass).
-bool PngComplete(const uint8_t* data, size_t size) {
+// reading once it has the pixels, so a file cut after them would pass); adds
+// up the compressed pixel data on the way.
+bool PngComplete(const uint8_t* data, size_t size, uint64_t& idat_bytes) {
   size_t at = 8;
+  idat_bytes = 0;
   while (at + 12 <= size) {
     const size_t length = (size_t{data[at]} << 24) | (size_t{data[at + 1]} << 16) |
                           (size_t{data[at + 2]} << 8) | data[at + 3];
     if (length > size - at - 12) return false;
     if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) idat_bytes += length;
     at += 12 + length;
   }
   return false;
 }
 
+// Whether the compressed data can hold the picture the header describes:
+// deflate packs at most 1032 bytes into one, so a few bytes claiming a huge
+// picture are refused before its buffer is made. The header's bit depth and
+// colour type (bytes 24 and 25, after the signature and the chunk's length
+// and name) give the bits per pixel.
+bool PngDataCanFill(const uint8_t* data, uint64_t idat_bytes, uint64_t w, uint64_t h) {
+  static const uint64_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint64_t depth = data[24], type = data[25];
+  const uint64_t bits = depth * (type < 7 ? kChannels[type] : 0);
+  const uint64_t raw_bytes = (w * h * bits + 7) / 8;
+  return raw_bytes <= (idat_bytes + 1) * 1032;
+}
+
 PixmapPtr DecodePNG(const uint8_t* data, size_t size) {
-  if (!PngComplete(data, size)) return nullptr;
+  uint64_t idat_bytes = 0;
+  if (!PngComplete(data, size, idat_bytes)) return nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) return nullptr;
-  if (!SizeAcceptable(image.width, image.height)) {
+  if (!SizeAcceptable(image.width, image.height) ||
+      !PngDataCanFill(data, idat_bytes, image.width, image.height)) {
     png_image_free(&image);
     return nullptr;
   }
@@ -164,13 +182,17 @@ bool RunJpegRead(jpeg_decompress_struct* cinfo, JpegErrors* errors, JpegJob* job
   const int w = static_cast<int>(cinfo->output_width), h = static_cast<int>(cinfo->output_height);
   const int comps = cinfo->output_components;
   if (!SizeAcceptable(w, h) || comps != (cmyk ? 4 : 3)) return false;
-  job->result = std::make_shared<TPixmap>(w, h);
-  job->result->has_alpha = false;
   job->row.resize(static_cast<size_t>(w) * comps);
   while (cinfo->output_scanline < cinfo->output_height) {
     const int y = static_cast<int>(cinfo->output_scanline);
     JSAMPROW rows[1] = {job->row.data()};
     if (jpeg_read_scanlines(cinfo, rows, 1) != 1) return false;
+    // The picture's buffer is made once the first row has decoded, so a few
+    // bytes claiming a huge picture fail before it is.
+    if (!job->result) {
+      job->result = std::make_shared<TPixmap>(w, h);
+      job->result->has_alpha = false;
+    }
     uint8_t* d = job->result->Row(y);
     const uint8_t* s = job->row.data();
     for (int x = 0; x < w; ++x, d += 4, s += comps) {
@@ -388,6 +410,9 @@ PixmapPtr DecodeTGA(const uint8_t* data, size_t size) {
   std::vector<uint8_t> raw;
   const uint8_t* src;
   if (rle) {
+    // A packet (a head byte and at least one pixel) gives at most 128
+    // pixels: refuse before the buffer is made when the bytes left cannot.
+    if (at > size || (count + 127) / 128 * (1 + px_bytes) > size - at) return nullptr;
     raw.resize(count * px_bytes);
     size_t done = 0;
     while (done < count) {
@@ -422,8 +447,10 @@ PixmapPtr DecodeTGA(const uint8_t* data, size_t size) {
       const uint8_t* s = src + (static_cast<size_t>(y) * t.width + x) * px_bytes;
       uint8_t* d = row + 4 * (right_to_left ? t.width - 1 - x : x);
       if (base == 1) {
+        // Only the entries the file gives are colours; an index below the
+        // map's first entry or past its last one makes the file damaged.
         const size_t index = s[0];
-        if (index * 4 + 4 > map.size()) return nullptr;
+        if (index < t.map_first || index >= t.map_first + t.map_length) return nullptr;
         std::memcpy(d, &map[index * 4], 4);
       } else if (base == 3) {
         Put(d, s[0], s[0], s[0], 255);

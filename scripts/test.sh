@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test headless: the unit and end-to-end tests of build/, the real
 # binary and the render drivers under Xvfb, then the unit tests again built
-# with AddressSanitizer and UBSan. Expects scripts/setup.sh to have run.
+# with AddressSanitizer and UBSan, then every fuzz target for a short time.
+# Expects scripts/setup.sh to have run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,3 +17,6 @@ cmake --build build-asan -j"$jobs"
 # The X display tests need no second run; the sanitizers watch the rest.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|gpu_drivers')
+
+echo "== Fuzz targets, 30 s each (build-fuzz/)"
+bash scripts/fuzz.sh 30

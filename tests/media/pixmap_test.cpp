@@ -3,9 +3,12 @@
 // sniffing, and missing, truncated and damaged files.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+// jpeglib.h needs size_t and FILE declared first.
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -316,6 +319,40 @@ TEST(Pixmap, ReadsTgaVariants) {
   }
 }
 
+// A colour-mapped TGA (8-bit indices) whose 24-bit map starts at entry `first`.
+Bytes TgaMapped(int first, const std::vector<uint32_t>& map, const std::vector<uint8_t>& index, int w) {
+  Bytes b{0, 1, 1};
+  Le16(b, first);
+  Le16(b, static_cast<uint32_t>(map.size()));
+  b.push_back(24);
+  Le16(b, 0), Le16(b, 0), Le16(b, w), Le16(b, static_cast<uint32_t>(index.size()) / w);
+  b.push_back(8), b.push_back(0x20);
+  for (uint32_t c : map) TgaPixel(b, c, 24);
+  b.insert(b.end(), index.begin(), index.end());
+  return b;
+}
+
+// Only the entries the map holds are colours: an index below its first entry
+// or past its last one is refused (the entries below a late first one were
+// once read as transparent black in a picture said to have no alpha).
+TEST(Pixmap, ColourMappedTgaUsesOnlyTheEntriesGiven) {
+  auto mapped = Decode(TgaMapped(4, {0x102030, 0xA0B0C0}, {4, 5, 5, 4}, 2));
+  ASSERT_TRUE(mapped);
+  EXPECT_FALSE(mapped->has_alpha);
+  EXPECT_EQ(mapped->Pixel(0, 0), 0xFF102030u);
+  EXPECT_EQ(mapped->Pixel(1, 0), 0xFFA0B0C0u);
+  EXPECT_EQ(mapped->Pixel(0, 1), 0xFFA0B0C0u);
+
+  const Bytes found_by_fuzzing = {0,    1, 1, 0xFF, 0xFF, 1, 0, 0x18, 0, 0, 0, 0, 2, 0,
+                                  2,    0, 8, 0,    7,    0x3C, 0x71, 0, 0, 0, 0};
+  const std::pair<const char*, Bytes> refused[] = {
+      {"index below the first entry", TgaMapped(4, {0x102030, 0xA0B0C0}, {4, 3}, 2)},
+      {"index past the last entry", TgaMapped(4, {0x102030, 0xA0B0C0}, {6, 4}, 2)},
+      {"map from entry 65535, index 0", found_by_fuzzing},
+  };
+  for (const auto& [name, bytes] : refused) EXPECT_FALSE(Decode(bytes)) << name;
+}
+
 TEST(Pixmap, ReadsJpeg) {
   const TPixmap p = Blocks();
   for (bool grey : {false, true}) {
@@ -413,6 +450,39 @@ TEST(Pixmap, DamagedFilesAreRefusedOrReadSafely) {
         ASSERT_EQ(out->pixels.size(), static_cast<size_t>(out->width) * out->height * 4);
       }
     }
+  }
+}
+
+// A few bytes whose header claims a picture at the size limit (16384 x 4096,
+// a 256 MB buffer) are refused before that buffer is made: the fuzzer found
+// each reader below spending tens of milliseconds and 256 MB (a run-length
+// TGA twice that) on such a file. A hundred reads take far less than one
+// such buffer would.
+TEST(Pixmap, TinyFilesClaimingHugePicturesAreRefusedCheaply) {
+  Bytes png = Png(Pattern(6, 4, true));
+  const uint8_t size[8] = {0, 0, 0x40, 0, 0, 0, 0x10, 0};  // big-endian 16384, 4096
+  std::copy(size, size + 8, png.begin() + 16);
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
+  for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+
+  Bytes jpeg = Jpeg(Blocks(), JpegKind::kRgb);
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // the frame header: height, width
+      jpeg[i + 5] = 0x10, jpeg[i + 6] = 0, jpeg[i + 7] = 0x40, jpeg[i + 8] = 0;
+      break;
+    }
+
+  Bytes tga = TgaHeader(10, 16384, 4096, 32, 8);
+  for (uint8_t b : {0xFF, 1, 2, 3, 4}) tga.push_back(b);  // one run of 128 pixels
+
+  const std::pair<const char*, const Bytes*> cases[] = {
+      {"png", &png}, {"jpeg", &jpeg}, {"run-length tga", &tga}};
+  for (const auto& [name, bytes] : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < 100; ++k) ASSERT_FALSE(Decode(*bytes)) << name;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0) << name;
   }
 }
 
