@@ -103,16 +103,16 @@ void PlayScreens() {
     game::StartGame();
     game::G.state.Stage = stage;
     game::G.course.ColumnValue.fill(0);
-    for (auto [i, v] : {std::pair{1, 45}, {2, 45}, {3, 45}, {4, 45}, {7, 2}, {9, 1}, {11, 3}})
+    for (auto [i, v] : {std::pair{1, 45}, {2, 45}, {3, 45}, {4, 45}, {8, 2}, {10, 1}, {12, 3}})
       game::G.course.ColumnValue[static_cast<size_t>(i)] = v;
     hl::PressKey(media::key::Right);
     bool alive = true;
-    for (int f = 0; f < 70 && alive; ++f) {
-      if (f == 40) game::G.state.Combo = 25;  // a long combo throws the sparks high
+    for (int f = 0; f < 34 && alive; ++f) {
+      if (f == 20) game::G.state.Combo = 25;  // a long combo throws the sparks high
       alive = game::PlayFrame();
     }
     hl::ReleaseKey(media::key::Right);
-    Save("play_stage" + std::to_string(stage + 1));
+    if (alive) Save("play_stage" + std::to_string(stage + 1));
     if (stage == 0 && alive) {
       // The pause menu over the frozen game; Escape again chooses "Continue".
       Scripted({{2, [] { hl::PressKey(media::key::Escape); }},
