@@ -334,7 +334,14 @@ TEST_F(Live, ConnectionsPerAddressAreCapped) {
   EXPECT_EQ(Get(server_->port(), "//vurezar/tables/269/7.txt", "127.0.0.10").rfind("HTTP/1.0 404 ", 0), 0u);
   // The idle ones are cut at the deadline and the address is served again.
   for (auto& c : idle) c->ReadAll(3000);
-  EXPECT_EQ(Get(server_->port(), "//vurezar/tables/269/7.txt", "127.0.0.9").rfind("HTTP/1.0 404 ", 0), 0u);
+  // The server lets go of a cut connection's slot on its next sweep; a slow
+  // (sanitizer) build may need a moment more.
+  std::string reply;
+  for (int i = 0; i < 30 && reply.rfind("HTTP/1.0 404 ", 0) != 0; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    reply = Get(server_->port(), "//vurezar/tables/269/7.txt", "127.0.0.9");
+  }
+  EXPECT_EQ(reply.rfind("HTTP/1.0 404 ", 0), 0u) << reply;
 }
 
 TEST_F(Live, AdminChangesReachTheRunningServerAtOnce) {
