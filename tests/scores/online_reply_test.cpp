@@ -33,10 +33,15 @@ TEST(OnlineReply, SplitFieldsAgreesWithFieldOfButGivesALoneFieldOnce) {
     const bool lone = std::string(text).find('|') == std::string::npos;
     for (int n = 1; n <= static_cast<int>(fields.size()) + 2; ++n) {
       const std::string expected = media::FieldOf(text, "|", n);
-      if (n <= static_cast<int>(fields.size())) EXPECT_EQ(fields[static_cast<size_t>(n - 1)], expected) << text << n;
-      else if (!(lone && n == 2)) EXPECT_EQ(expected, "-+-") << text << n;
+      if (n <= static_cast<int>(fields.size())) {
+        EXPECT_EQ(fields[static_cast<size_t>(n - 1)], expected) << text << n;
+      } else if (!(lone && n == 2)) {
+        EXPECT_EQ(expected, "-+-") << text << n;
+      }
     }
-    if (lone) EXPECT_EQ(fields.size(), 1u) << text;  // FieldOf repeats it as field 2
+    if (lone) {
+      EXPECT_EQ(fields.size(), 1u) << text;  // FieldOf repeats it as field 2
+    }
   }
   EXPECT_EQ(scores::SplitFields("a|b|c|d", '|', 2), (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(scores::SplitFields("a|b", '|', 0).empty());

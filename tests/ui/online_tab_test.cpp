@@ -28,6 +28,7 @@
 #include "support/engine_support.h"
 #include "support/server_process.h"
 #include "ui/online_tab.h"
+#include "ui/scoretable.h"
 #include "ui/screens.h"
 #include "ui/title.h"
 
@@ -55,7 +56,11 @@ std::shared_ptr<scores::Scores> LocalRecord(int64_t score, const std::string& na
   r->GameMode = mode;
   r->Badges = 5;
   r->Timestamp = ((((2024LL * 12 + 3) * 31 + 14) * 24 + 15) * 60 + 9) * 60 + 26;  // 14 March 2024
-  for (int i = 1; i <= 30; ++i) r->Best[static_cast<size_t>(i)] = i;
+  // Statistics the server finds plausible for the score.
+  r->Best[scores::kBestPassed] = 200;
+  r->Best[scores::kBestCombo] = 12;
+  r->Best[scores::kBestSuperRun] = 3;
+  r->Best[scores::kBestShot] = 2;
   return r;
 }
 
@@ -97,6 +102,13 @@ class OnlineTab : public harness::HeadlessTest {
     scratch_ = std::make_unique<harness::ScratchDir>("online_tab");
   }
   void TearDown() override { scratch_.reset(); }
+  // A fresh clock, script and program state for the next case of a table.
+  static void Restart() {
+    harness::StartHeadless();
+    media::input_events::ResetAll();
+    app::ResetAll();
+    ui::TableView = {};
+  }
   static void Click(float vx, float vy, int at) {
     hl::At(at, [=] { hl::MoveMouseTo(vx, vy); });
     hl::At(at + 50, [] { hl::PressMouse(1); });
@@ -173,14 +185,15 @@ TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {
   testnet::RawListener trickle("HTTP/1.0 200 OK\r\nX: " + std::string(4000, 'y'), testnet::RawListener::Mode::Trickle);
   for (const int port : {DeadPort(), trickle.port()}) {
     SCOPED_TRACE(port);
-    app::ResetAll();
+    Restart();
     scores::ServerPort = port;
     scores::OnlineName = "abcd";
     scores::OnlinePassword = "efgh";
     bool noticeBeforeAttempt = false;
     Press(media::key::Digit2, 1000);
     Click(kLoginX, kLoginY, 1200);
-    hl::At(1250, [&] { noticeBeforeAttempt = ui::Online.noticeShown && !ui::Online.attempted; });
+    for (int t = 1250; t < 1450; t += 4)
+      hl::At(t, [&] { noticeBeforeAttempt |= ui::Online.noticeShown && !ui::Online.attempted; });
     int tabAfter = -1;
     Press(media::key::Digit1, 1600);
     hl::At(1800, [&] { tabAfter = ui::Title.tab; });
@@ -232,7 +245,7 @@ TEST_F(OnlineTab, RefreshKeepsWhatParsesAndUploadsTheLocalBestWhenItWouldPlace) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    app::ResetAll();
+    Restart();
     testnet::RawListener listener("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + c.body);
     scores::ServerPort = listener.port();
     scores::OnlineName = "abcd";
@@ -269,7 +282,9 @@ TEST_F(OnlineTab, RefreshKeepsWhatParsesAndUploadsTheLocalBestWhenItWouldPlace) 
       EXPECT_EQ(shown, c.shown);
       EXPECT_EQ(ui::Online.uploadsMade, c.uploads);
       EXPECT_EQ(listener.accepted(), 1 + c.uploads);
-      if (c.uploads) EXPECT_NE(listener.request().find("scores.php?Week=269&Input="), std::string::npos);
+      if (c.uploads) {
+        EXPECT_NE(listener.request().find("scores.php?Week=269&Input="), std::string::npos);
+      }
     } else {
       EXPECT_LE(shown, 30);
     }
@@ -310,6 +325,11 @@ class OnlineTabLive : public enginetest::DataTreeTest {
   int X() const { return engine::Display.VirtualWidth - W() - 5; }
   int W() const { return engine::Display.DisplayWidth >= 900 ? 335 : 415; }
   int VH() const { return engine::Display.VirtualHeight; }
+  // "2" held for a few frames: the online tab.
+  static void ShowOnlineTab(int now) {
+    if (now == 40) hl::PressKey(media::key::Digit2);
+    if (now == 44) hl::ReleaseKey(media::key::Digit2);
+  }
   void ClickAt(int flip, int now, float vx, float vy) {
     if (now == flip) hl::MoveMouseTo(vx, vy);
     if (now == flip + 2) hl::PressMouse(1);
@@ -346,7 +366,7 @@ TEST_F(OnlineTabLive, RegisterRefreshUploadThenLogInAgainAndFail) {
   media::TPixmap table;
   RunMenu(
       [&](int f) {
-        if (f == 40) hl::TapKey(media::key::Digit2);
+        ShowOnlineTab(f);
         LogIn(50, f, "Wren", "feather");
         if (f == 120) {
           motd = ui::Online.motd;
@@ -369,7 +389,7 @@ TEST_F(OnlineTabLive, RegisterRefreshUploadThenLogInAgainAndFail) {
   EXPECT_EQ(online.Name, "Wren");
   EXPECT_EQ(online.Score, 4321);
   EXPECT_EQ(online.GameMode, ~0);
-  EXPECT_EQ(online.Best[30], 30);
+  EXPECT_EQ(online.Best[scores::kBestPassed], 200);
   EXPECT_EQ(ui::Online.uploadsMade, 2);  // the table had room: uploaded again, once
   EXPECT_TRUE(harness::MatchesGolden(table, "title_online_table"));
 
@@ -388,7 +408,7 @@ TEST_F(OnlineTabLive, RegisterRefreshUploadThenLogInAgainAndFail) {
     media::TPixmap form;
     RunMenu(
         [&](int f) {
-          if (f == 40) hl::TapKey(media::key::Digit2);
+          ShowOnlineTab(f);
           LogIn(50, f, a.name, a.password);
           if (f == 100) form = hl::LastPresented();
           if (f == 105) hl::PressKey(media::key::Escape);
@@ -397,9 +417,12 @@ TEST_F(OnlineTabLive, RegisterRefreshUploadThenLogInAgainAndFail) {
     EXPECT_EQ(ui::Title.loggedIn, a.in);
     const char* message = ui::LoginMessage();
     EXPECT_STREQ(message ? message : "", a.message ? a.message : "");
-    if (a.in) EXPECT_EQ(ui::Online.motd.size(), 3u);
-    if (a.message && std::string(a.message) == "WRONG PASSWORD")
+    if (a.in) {
+      EXPECT_EQ(ui::Online.motd.size(), 3u);
+    }
+    if (a.message && std::string(a.message) == "WRONG PASSWORD") {
       EXPECT_TRUE(harness::MatchesGolden(form, "title_online_login_failed"));
+    }
   }
   EXPECT_TRUE(server.Running());
 }
