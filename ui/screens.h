@@ -5,9 +5,9 @@
 
 namespace ui {
 
-// The title menu loop; returns when the player leaves with Escape. Built: the
-// left side (settings hints, game modes, start prompt, logo). Not built yet:
-// the right-hand panel with its score, online and about tabs.
+// The title menu loop; returns when the player leaves with Escape: the left
+// side (settings hints, game modes, start prompt, logo) and the right-hand
+// panel with its score, online and about tabs.
 void TitleMenu();
 
 // One frame of the settings panel. Not built yet: does nothing.

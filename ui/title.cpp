@@ -20,6 +20,7 @@
 #include "scores/online.h"
 #include "scores/scores.h"
 #include "ui/nameentry.h"
+#include "ui/online_tab.h"
 #include "ui/scoretable.h"
 #include "ui/screens.h"
 
@@ -63,7 +64,10 @@ const std::array<const char*, kAboutLineCount + 1> AboutLines = {
     "",
 };
 
-void ResetTitleMenu() { Title = TitleMenuState{}; }
+void ResetTitleMenu() {
+  Title = TitleMenuState{};
+  ResetOnlineTab();
+}
 
 namespace {
 
@@ -174,15 +178,18 @@ void DrawPanel(int x, int w) {
   } else if (Title.tab == kTabOnline) {
     engine::BackdropTarget = kOnlineTint;
     engine::DrawTextAligned(headingX, 50, "Online", 1, 0);
+    DrawOnlineTab(x, w);
   }
   if (Title.loggedIn)
     ShowScoreTable(scores::OnlineScoreList, x, w, ~c.GameMode, c.Level, c.GameFlags,
                    Title.tab == kTabOnline);
+  PurgeRefreshedVariant();
   if (Title.tab == kTabAbout) {
     engine::DrawTextAligned(headingX, 50, "About", 1, 0);
     engine::BackdropTarget = kHiscoreTint;
     DrawAbout(x, w);
   }
+  DrawConnectingNotice(x, w, Title.tab == kTabOnline);
 }
 
 // ---- Left-hand side ----------------------------------------------------------------
