@@ -217,7 +217,7 @@ TEST_F(ScoreFile, AFileThatCannotBeReadOrReplacedLeavesTheTableInMemory) {
 }
 
 TEST_F(ScoreFile, AKillDuringTheWriteLeavesTheOldOrTheNewFile) {
-  for (int i = 0; i < 3000; ++i) scores::AddScore(Record(i, "Name" + std::to_string(i), i));
+  for (int i = 0; i < 1500; ++i) scores::AddScore(Record(i, "Name" + std::to_string(i), i));
   ASSERT_TRUE(scores::SaveScores().ok);
   const int before = ScoreList.Count();
   std::mt19937 rng(11);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "engine/mainflow.h"
+#include "engine/assets.h"
+#include "engine/display.h"
+#include "engine/frame.h"
 #include "media/clock.h"
 #include "media/files.h"
 #include "media/headless.h"
@@ -130,13 +132,20 @@ TEST_F(ScoreScreens, HiscoreTabWithADetailBoxAndTheAboutTab) {
   scores::OnlineName = "tess";
   ASSERT_TRUE(scores::SaveScores().ok);
   app::ResetAll();  // a new run: everything comes from the file
-  media::ChangeDir(root_);
+  // The display and the common objects as start-up leaves them at 800 x 600
+  // (the start-up benchmark is left out: it only sets budgets).
+  harness::OpenDisplay(800, 600, 1280, 960);
+  engine::Display.DisplayOpen = 1;
+  media::ChangeDir(GameFolder());
+  engine::LoadCommonObjects();  // fonts, icons, badges, and last the score file
+  engine::LoadGameImages();     // the game logo
+  engine::Frame.ShowDebug = 0;
 
   media::TPixmap hiscores, about;
   hl::CapturePresented(true);
-  int first = 0;
-  auto script = [&](int f) {
-    const int flip = f - first;
+  const int start = hl::FlipCount();
+  hl::OnFlip([&](int f) {
+    const int flip = f - start;
     if (flip == 200) hl::MoveMouseTo(1000, 384 + 17 * 3 + 5);  // over the third name
     if (flip == 210) hiscores = hl::LastPresented();
     if (flip == 211) hl::PressKey(media::key::Digit3);
@@ -144,13 +153,9 @@ TEST_F(ScoreScreens, HiscoreTabWithADetailBoxAndTheAboutTab) {
     if (flip == 240) about = hl::LastPresented();
     if (flip == 241) hl::PressKey(media::key::Escape);
     return true;
-  };
-  EXPECT_FALSE(harness::RunUntilEnd([&] {
-    engine::StartUp();
-    first = hl::FlipCount();
-    hl::OnFlip(script);
-    ui::TitleMenu();
-  }));
+  });
+  EXPECT_FALSE(harness::RunUntilEnd([] { ui::TitleMenu(); }));
+  EXPECT_GE(hl::FlipCount() - start, 241);
   EXPECT_EQ(scores::ScoreList.Count(), 5);
   EXPECT_EQ(scores::PlayerName, "Ines");
   EXPECT_EQ(ui::Title.tab, 2);
