@@ -1,7 +1,9 @@
 // The score file: the line format, and reading and writing with merges.
 #include "scores/scorefile.h"
 
+#include <charconv>
 #include <climits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +27,9 @@ std::unordered_set<Str> g_known;
 // had no unreadable lines, a save need not read it back.
 media::FileStamp g_knownStamp;
 bool g_knownDamaged = false;
+// Scrambled lines of the records last written or read: scrambling is the
+// bulk of a save, and a record's line never changes.
+std::unordered_map<Str, Str> g_lines;
 
 // The absolute value of a 32-bit number; the one value without a positive
 // counterpart becomes the largest.
@@ -68,6 +73,7 @@ struct FileContent {
   bool credentialsRead = false;
   Str name, password;
   std::vector<std::shared_ptr<Scores>> records;  // in file order
+  std::vector<Str> lines;                         // their scrambled lines
   int skipped = 0;
 };
 
@@ -88,8 +94,12 @@ FileContent Parse(const std::vector<uint8_t>& bytes) {
   for (size_t i = 1; i < lines.size(); ++i) {
     const Str& line = lines[i];
     auto record = ParseRecordText(line.size() > 2 ? Unscramble(line, "") : line);
-    if (record) c.records.push_back(std::move(record));
-    else if (!media::Trim(line).empty()) ++c.skipped;
+    if (record) {
+      c.lines.push_back(line);
+      c.records.push_back(std::move(record));
+    } else if (!media::Trim(line).empty()) {
+      ++c.skipped;
+    }
   }
   return c;
 }
@@ -121,13 +131,26 @@ Str DamagedName() {
 }  // namespace
 
 Str RecordText(const Scores& r) {
-  Str s = std::to_string(r.Score) + "|" + r.Name + "|" + std::to_string(r.Badges) + "|" +
-          std::to_string(r.Timestamp) + "|" + std::to_string(r.Level) + "|" +
-          std::to_string(r.GameMode) + "|" + std::to_string(r.GameFlags) + "|" +
-          std::to_string(r.Quit) + BestSeparator;
+  // Built in one buffer: a save writes thousands of these.
+  Str s;
+  s.reserve(r.Name.size() + 256);
+  char digits[24];
+  const auto number = [&](int64_t v) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    s.append(digits, static_cast<size_t>(end - digits));
+  };
+  number(r.Score);
+  s += '|';
+  s += r.Name;
+  for (const int64_t v : {int64_t{r.Badges}, r.Timestamp, int64_t{r.Level}, int64_t{r.GameMode},
+                          int64_t{r.GameFlags}, int64_t{r.Quit}}) {
+    s += '|';
+    number(v);
+  }
+  s += BestSeparator;
   for (int i = 1; i <= kBestFields; ++i) {
-    if (i > 1) s += "|";
-    s += std::to_string(r.Best[static_cast<size_t>(i)]);
+    if (i > 1) s += '|';
+    number(r.Best[static_cast<size_t>(i)]);
   }
   return s;
 }
@@ -184,7 +207,12 @@ ScoreFileReport LoadScores() {
   if (!file.records.empty()) PlayerName = file.records.front()->Name;
   MergeUnseen(file);
   g_known.clear();
-  for (const auto& r : file.records) g_known.insert(RecordText(*r));
+  for (size_t i = 0; i < file.records.size(); ++i) {
+    Str text = RecordText(*file.records[i]);
+    // Only a line that scrambles back to itself may stand in for the record.
+    if (Scramble(text, "") == file.lines[i]) g_lines[text] = file.lines[i];
+    g_known.insert(std::move(text));
+  }
   g_knownStamp = stamp;
   g_knownDamaged = file.skipped > 0;
   report.records = static_cast<int>(file.records.size());
@@ -223,11 +251,15 @@ ScoreFileReport SaveScores() {
   SortScoreList();
   Str data = Scramble(OnlineName + "|" + OnlinePassword, GameCode) + "\r\n";
   std::unordered_set<Str> written;
+  std::unordered_map<Str, Str> lines;
   for (const auto& r : ScoreList) {
     if (r->GameMode < 0) continue;  // from the score server
-    const Str text = RecordText(*r);
-    data += Scramble(text, "") + "\r\n";
-    written.insert(text);
+    Str text = RecordText(*r);
+    const auto cached = g_lines.find(text);
+    Str line = cached != g_lines.end() ? cached->second : Scramble(text, "");
+    data += line + "\r\n";
+    lines.emplace(text, std::move(line));
+    written.insert(std::move(text));
   }
   if (!media::WriteFileBytesSafely(ScoreFileName, data)) {
     report.ok = false;
@@ -235,6 +267,7 @@ ScoreFileReport SaveScores() {
     return report;
   }
   g_known = std::move(written);
+  g_lines = std::move(lines);
   g_knownStamp = media::StampOf(ScoreFileName);
   g_knownDamaged = false;
   report.records = static_cast<int>(g_known.size());
@@ -245,6 +278,7 @@ void ResetScoreFile() {
   g_known.clear();
   g_knownStamp = {};
   g_knownDamaged = false;
+  g_lines.clear();
 }
 
 }  // namespace scores

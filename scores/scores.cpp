@@ -14,7 +14,17 @@ void ResetScores() {
 }
 
 void SortScoreList() {
-  ScoreList.Sort(true, [](const Scores& a, const Scores& b) { return a.Compare(b); });
+  // Mostly already in order (a save after every game): check before sorting.
+  const Scores* previous = nullptr;
+  bool sorted = true;
+  for (const auto& r : ScoreList) {
+    if (previous && previous->Compare(*r) > 0) {
+      sorted = false;
+      break;
+    }
+    previous = r.get();
+  }
+  if (!sorted) ScoreList.Sort(true, [](const Scores& a, const Scores& b) { return a.Compare(b); });
 }
 
 void AddScore(std::shared_ptr<Scores> record) {
