@@ -12,6 +12,7 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "media/graphics.h"
+#include "media/platform.h"
 #include "scores/online.h"
 #include "scores/scores.h"
 #include "ui/screens.h"
@@ -26,6 +27,8 @@ void InstallScreens() {
   hooks.takeScreenshot = &ui::TakeScreenshot;
   hooks.closeProgram = &ui::CloseProgram;
   engine::SetFrameHooks(hooks);
+  media::SetEndSignalHook(&ui::CloseOnSignal);
+  media::SetDisplayLostHook(&ui::CloseOnLostDisplay);
 }
 
 void RunProgram() {

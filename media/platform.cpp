@@ -2,11 +2,14 @@
 #include "media/platform.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "media/files.h"
 #include "media/input.h"
@@ -24,6 +27,52 @@ struct PlatformState {
   std::map<SDL_JoystickID, SDL_Joystick*> joysticks;  // open devices by instance id
 };
 PlatformState g_platform;
+
+// ---- Ending from outside (signals, a lost display) -----------------------------
+// Read and written by the signal handlers, hence plain sig_atomic_t.
+volatile std::sig_atomic_t g_end_signal = 0;     // the signal number, 0 when none
+volatile std::sig_atomic_t g_end_watchdog = 0;   // force the end a second later
+volatile std::sig_atomic_t g_platform_gone = 0;  // exit handlers run or display lost
+std::thread::id g_program_thread;
+bool g_end_hook_ran = false;
+std::function<void()> g_end_signal_hook;
+std::function<void()> g_display_lost_hook;
+
+extern "C" void OnEndSignal(int sig) {
+  if (g_end_signal != 0) _exit(128 + sig);  // asked twice: at once
+  g_end_signal = sig;
+  if (g_end_watchdog) alarm(1);
+}
+
+// The program thread did not get to its close within a second (blocked in a
+// system call, or stuck): end without it.
+extern "C" void OnEndWatchdog(int) { _exit(128 + (g_end_signal != 0 ? g_end_signal : SIGALRM)); }
+
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  // Restarted calls keep file writes whole; waits in poll() and sleeps come
+  // back early all the same.
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = OnEndWatchdog;
+  sigaction(SIGALRM, &sa, nullptr);
+}
+
+// Registered once the services start, so it runs before the destructors of
+// every static made earlier: those must then let their handles go.
+extern "C" void MarkProcessEnding() { g_platform_gone = 1; }
+
+// Xlib's fatal I/O error handler. Left to itself Xlib calls exit(), and the
+// exit handlers then talk to the dead connection and spin for ever.
+extern "C" int OnDisplayLost(void*) {
+  g_platform_gone = 1;
+  if (g_display_lost_hook) g_display_lost_hook();
+  std::fflush(nullptr);
+  _exit(1);
+}
 
 // Ports are given in the order the devices answered; the table is rebuilt
 // whenever a device comes or goes.
@@ -125,12 +174,20 @@ void PumpSdl() {
 bool InitMedia(Backend backend) {
   if (g_platform.initialised) return true;
   g_platform.backend = backend;
+  g_program_thread = std::this_thread::get_id();
+  InstallSignalHandlers();
+  std::atexit(MarkProcessEnding);
   if (backend == Backend::Sdl) {
+    // Our handlers, not SDL's: SDL would turn the signals into a close
+    // request that waits on the farewell screen for a key.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    g_end_watchdog = 1;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_TIMER) != 0) {
       std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
       return false;
     }
     SDL_StartTextInput();
+    internal::WatchDisplayConnection();
   } else {
     internal::HeadlessReset();
   }
@@ -159,6 +216,7 @@ void PumpEvents() {
   if (!g_platform.initialised) return;
   if (g_platform.backend == Backend::Sdl) PumpSdl();
   else internal::HeadlessPump();
+  internal::CheckEndSignal();
 }
 
 void SetWindowCaption(const Str& text) {
@@ -181,8 +239,41 @@ void SetEndProgramHook(std::function<void()> hook) { g_platform.end_hook = std::
 
 void EndProgram() {
   if (g_platform.end_hook) g_platform.end_hook();  // tests: unwinds, never returns
+  CloseGraphics();
+  ShutdownMedia();
   std::fflush(nullptr);
-  std::exit(0);
+  _exit(0);
+}
+
+void SetEndSignalHook(std::function<void()> hook) { g_end_signal_hook = std::move(hook); }
+bool EndSignalled() { return g_end_signal != 0; }
+void SetDisplayLostHook(std::function<void()> hook) { g_display_lost_hook = std::move(hook); }
+
+void internal::CheckEndSignal() {
+  if (g_end_signal == 0 || g_end_hook_ran) return;
+  if (std::this_thread::get_id() != g_program_thread) return;
+  g_end_hook_ran = true;
+  if (!g_end_signal_hook) EndProgram();
+  g_end_signal_hook();
+}
+
+void internal::ClearEndSignal() {
+  g_end_signal = 0;
+  g_end_hook_ran = false;
+}
+
+bool internal::PlatformGone() { return g_platform_gone != 0; }
+
+void internal::WatchDisplayConnection() {
+  // The window system's library is already loaded by SDL when X11 is in
+  // use; when it is not (Wayland, no display) there is nothing to watch.
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using IOErrorHandler = int (*)(void*);
+  using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+  if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler")))
+    set(&OnDisplayLost);
+  dlclose(x11);
 }
 
 void ChangeToProgramDir() {
