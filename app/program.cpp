@@ -16,6 +16,7 @@
 #include "scores/online.h"
 #include "scores/scores.h"
 #include "ui/screens.h"
+#include "ui/settings_screen.h"
 #include "ui/title.h"
 
 namespace app {
@@ -55,6 +56,7 @@ void ResetAll() {
   game::ResetWorld();
   game::ResetSelection();
   ui::ResetTitleMenu();
+  ui::ResetSettingsScreen();
   InstallScreens();
 }
 

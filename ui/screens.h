@@ -9,7 +9,10 @@ namespace ui {
 // the right-hand panel with its score, online and about tabs.
 void TitleMenu();
 
-// One frame of the settings panel. Not built yet: does nothing.
+// One frame of the settings panel: latches the clicks again, slides the
+// panel toward SettingsOpen's side, and (unless hidden) draws and runs the
+// graphics column with "Apply", the four players' key buttons (not in
+// mouse mode) and the audio column with the joypads.
 void SettingsScreen();
 
 // The pause menu over the frozen, turning picture: 1 continue, 99 quit the

@@ -141,6 +141,11 @@ TEST_F(FrameService, TabTogglesTheSettingsPanelAndF12TheOverlay) {
 }
 
 TEST_F(FrameService, LatchesTheMouseOncePerFrame) {
+  // The frame service's own latch: the settings panel, which takes the
+  // clicks first for its widgets, is left out here.
+  engine::FrameHooks hooks = engine::CurrentFrameHooks();
+  hooks.settingsScreen = nullptr;
+  engine::SetFrameHooks(hooks);
   hl::MoveMouseTo(640.6f, 480.9f);
   hl::PressMouse(1);
   hl::ReleaseMouse(1);

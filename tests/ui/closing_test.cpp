@@ -126,12 +126,41 @@ TEST_F(ClosingTest, ASetupFileThatCannotBeWrittenStillEnds) {
   EXPECT_FALSE(std::filesystem::exists(Root() + "/Setup.ini.tmp"));
 }
 
+// Alt+F4 inside the pause menu and inside the settings panel goes straight
+// to the closing sequence; held on, it ends the program after the release
+// wait.
+TEST_F(ClosingTest, AltF4InsideThePauseMenuAndTheSettingsPanel) {
+  const std::pair<const char*, std::function<void()>> screens[] = {
+      {"pause menu", [] {
+         engine::Frame.PauseState = 2;
+         ui::PauseMenu();
+       }},
+      {"settings panel", [] {
+         hl::TapKey(key::Tab);
+         for (;;) engine::EndFrame(60, 1, 0);
+       }},
+  };
+  for (const auto& [name, run] : screens) {
+    SCOPED_TRACE(name);
+    hl::ResetScript();
+    hl::SetClock(0);
+    hl::At(500, [] {
+      hl::PressKey(key::LeftAlt);
+      hl::PressKey(key::F4);
+    });
+    EXPECT_TRUE(harness::RunUntilEnd(run, 2000));
+    EXPECT_GT(media::Millisecs(), 500 + 120 * 16);
+    engine::OpenLog(Root() + "/Debug.txt");
+  }
+}
+
 // SIGTERM and SIGINT: the orderly close without waiting for a key, from
 // any screen, and cutting short a farewell that is already waiting.
 struct SignalCase {
   const char* name;
   int signal;
   std::function<void()> run;
+  int at = 1000;  // virtual ms; -1: before the run starts
 };
 
 TEST_F(ClosingTest, EndSignalsCloseThroughTheSaveWithoutAKey) {
@@ -143,9 +172,10 @@ TEST_F(ClosingTest, EndSignalsCloseThroughTheSaveWithoutAKey) {
          ui::PauseMenu();
        }},
       {"SIGTERM on the farewell", SIGTERM, [] { ui::CloseProgram(); }},
+      // A wait that reads no input (the loading hold) notices it in Delay.
       {"SIGTERM in a plain wait", SIGTERM, [] {
          for (;;) media::Delay(1);
-       }},
+       }, -1},
   };
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,9 +184,10 @@ TEST_F(ClosingTest, EndSignalsCloseThroughTheSaveWithoutAKey) {
     std::filesystem::remove(Root() + "/Setup.ini");
     ui::ResetTitleMenu();
     const int sig = c.signal;
-    hl::At(1000, [sig] { std::raise(sig); });
+    if (c.at < 0) std::raise(sig);
+    else hl::At(c.at, [sig] { std::raise(sig); });
     EXPECT_TRUE(harness::RunUntilEnd(c.run, 2000));
-    EXPECT_LE(media::Millisecs(), 1020);  // within a frame or two of the signal
+    EXPECT_LE(media::Millisecs(), std::max(c.at, 0) + 20);  // within a frame or two of the signal
     EXPECT_TRUE(std::filesystem::exists(Root() + "/Setup.ini"));
     const auto log = Log();
     EXPECT_NE(std::find(log.begin(), log.end(), "Closing Up"), log.end());
