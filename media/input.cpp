@@ -153,6 +153,11 @@ int JoyCount() {
   return n;
 }
 
+int JoyAttached(int port) {
+  const auto* j = JoyAt(port);
+  return j && j->queryable ? 1 : 0;
+}
+
 int JoyButtonCaps(int port) {
   const auto* j = JoyAt(port);
   if (!j || !j->queryable) return 0;

@@ -8,7 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <array>
+#include <cstring>
 #include <thread>
 
 #include "media/files.h"
@@ -18,13 +19,24 @@
 namespace media {
 
 namespace {
+// A joystick port. A device keeps its port when it is unplugged (the port
+// then reads as not held), and takes it back when it is plugged in again,
+// so that the other pads are never renumbered under their players'
+// bindings and calibration.
+struct JoyPort {
+  SDL_Joystick* joy = nullptr;  // the open device; null while unplugged
+  SDL_JoystickGUID guid{};      // the device that had the port last
+  Str name;
+  bool used = false;            // some device has had this port
+};
+
 struct PlatformState {
   bool initialised = false;
   Backend backend = Backend::Headless;
   Str caption;
   int close_requests = 0;
   std::function<void()> end_hook;
-  std::map<SDL_JoystickID, SDL_Joystick*> joysticks;  // open devices by instance id
+  std::array<JoyPort, kMaxJoysticks> ports;
 };
 PlatformState g_platform;
 
@@ -74,18 +86,63 @@ extern "C" int OnDisplayLost(void*) {
   _exit(1);
 }
 
-// Ports are given in the order the devices answered; the table is rebuilt
-// whenever a device comes or goes.
+Str DeviceName(SDL_Joystick* joy) {
+  const char* name = SDL_JoystickName(joy);
+  return name ? name : "Joystick";
+}
+
+// A device that comes in: its old port when it had one (the same GUID and
+// name), else the first port no device has had, else the first one free.
+void PlugJoystick(int device_index) {
+  SDL_Joystick* joy = SDL_JoystickOpen(device_index);
+  if (!joy) return;
+  const SDL_JoystickGUID guid = SDL_JoystickGetGUID(joy);
+  const Str name = DeviceName(joy);
+  auto& ports = g_platform.ports;
+  for (JoyPort& p : ports)
+    if (p.joy == joy) {  // already in its port: drop the second reference
+      SDL_JoystickClose(joy);
+      return;
+    }
+  JoyPort* port = nullptr;
+  for (JoyPort& p : ports)
+    if (!port && p.used && !p.joy && std::memcmp(&p.guid, &guid, sizeof guid) == 0 && p.name == name) port = &p;
+  for (JoyPort& p : ports)
+    if (!port && !p.used) port = &p;
+  for (JoyPort& p : ports)
+    if (!port && !p.joy) port = &p;
+  if (!port) {  // every port holds a device
+    SDL_JoystickClose(joy);
+    return;
+  }
+  port->joy = joy;
+  port->guid = guid;
+  port->name = name;
+  port->used = true;
+}
+
+void UnplugJoystick(SDL_JoystickID instance) {
+  for (JoyPort& p : g_platform.ports)
+    if (p.joy && SDL_JoystickInstanceID(p.joy) == instance) {
+      SDL_JoystickClose(p.joy);
+      p.joy = nullptr;
+    }
+}
+
+// The input state of every port from its device; an unplugged device's
+// port stays present but cannot be queried and holds nothing.
 void RefreshJoystickPorts() {
-  for (int p = 0; p < kMaxJoysticks; ++p) input_events::Joy(p) = input_events::JoyState{};
-  int port = 0;
-  for (auto& [id, joy] : g_platform.joysticks) {
-    if (port >= kMaxJoysticks) break;
-    auto& js = input_events::Joy(port++);
-    js.present = SDL_JoystickGetAttached(joy) == SDL_TRUE;
-    js.queryable = js.present;
-    const char* name = SDL_JoystickName(joy);
-    js.name = name ? name : "Joystick";
+  for (int port = 0; port < kMaxJoysticks; ++port) {
+    const JoyPort& p = g_platform.ports[static_cast<size_t>(port)];
+    auto& js = input_events::Joy(port);
+    js = input_events::JoyState{};
+    js.present = p.used;
+    js.name = p.name;
+    SDL_Joystick* joy = p.joy;
+    if (!joy || SDL_JoystickGetAttached(joy) != SDL_TRUE) {
+      js.queryable = false;
+      continue;
+    }
     js.buttons = SDL_JoystickNumButtons(joy);
     const int axes = SDL_JoystickNumAxes(joy);
     // SDL numbers axes 0.. in device order; the framework's order is X Y Z R U V.
@@ -150,24 +207,17 @@ void PumpSdl() {
           input_events::FocusChanged();
         break;
       case SDL_JOYDEVICEADDED:
-        if (SDL_Joystick* j = SDL_JoystickOpen(e.jdevice.which))
-          g_platform.joysticks[SDL_JoystickInstanceID(j)] = j;
+        PlugJoystick(e.jdevice.which);
         joystick_changed = true;
         break;
-      case SDL_JOYDEVICEREMOVED: {
-        // An unplugged stick keeps its port but reads as not held.
-        auto it = g_platform.joysticks.find(e.jdevice.which);
-        if (it != g_platform.joysticks.end()) {
-          SDL_JoystickClose(it->second);
-          g_platform.joysticks.erase(it);
-        }
+      case SDL_JOYDEVICEREMOVED:
+        UnplugJoystick(e.jdevice.which);
         joystick_changed = true;
         break;
-      }
       default: break;
     }
   }
-  if (joystick_changed || !g_platform.joysticks.empty()) RefreshJoystickPorts();
+  if (joystick_changed || g_platform.ports[0].used) RefreshJoystickPorts();
 }
 }  // namespace
 
@@ -201,8 +251,10 @@ void ShutdownMedia() {
   if (!g_platform.initialised) return;
   internal::ShutdownAudioServices();
   if (g_platform.backend == Backend::Sdl) {
-    for (auto& [id, j] : g_platform.joysticks) SDL_JoystickClose(j);
-    g_platform.joysticks.clear();
+    for (JoyPort& p : g_platform.ports) {
+      if (p.joy) SDL_JoystickClose(p.joy);
+      p = JoyPort{};
+    }
     SDL_Quit();
   }
   input_events::ResetAll();

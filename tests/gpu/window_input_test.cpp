@@ -83,4 +83,73 @@ TEST_F(WindowInput, PointerMapsThroughTheRealWindowSize) {
   }
 }
 
+// ---- Joysticks through SDL's virtual devices ---------------------------------
+
+// Device index of the attached virtual pad of that name, or -1.
+int DeviceIndex(const std::string& name) {
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (const char* n = SDL_JoystickNameForIndex(i); n && name == n) return i;
+  return -1;
+}
+
+void Plug(const char* name, Uint16 vendor) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = 2;
+  desc.nbuttons = 4;
+  desc.vendor_id = vendor;
+  desc.product_id = 1;
+  desc.name = name;
+  ASSERT_GE(SDL_JoystickAttachVirtualEx(&desc), 0) << SDL_GetError();
+  media::PumpEvents();
+}
+
+void Unplug(const char* name) {
+  const int index = DeviceIndex(name);
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+  media::PumpEvents();
+}
+
+void SetButton(const char* name, int button, bool down) {
+  SDL_Joystick* joy = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(DeviceIndex(name)));
+  ASSERT_NE(joy, nullptr);
+  SDL_JoystickSetVirtualButton(joy, button, down ? SDL_PRESSED : SDL_RELEASED);
+  media::PumpEvents();
+}
+
+// Unplugging a pad leaves the others where they are; it reads as not held
+// until it comes back, into its own port; a new pad takes a port no pad
+// has had.
+TEST_F(WindowInput, JoysticksKeepTheirPortsWhenUnplugged) {
+  Plug("Pad Alpha", 0x1111);
+  Plug("Pad Beta", 0x2222);
+  ASSERT_EQ(media::JoyCount(), 2);
+  EXPECT_EQ(media::JoyName(0), "Pad Alpha");
+  EXPECT_EQ(media::JoyName(1), "Pad Beta");
+
+  SetButton("Pad Alpha", 1, true);
+  EXPECT_EQ(media::JoyButtonDown(1, 0), 1);
+  Unplug("Pad Alpha");
+  EXPECT_EQ(media::JoyAttached(0), 0);
+  EXPECT_EQ(media::JoyButtonDown(1, 0), 0);  // let go with it
+  EXPECT_EQ(media::JoyCount(), 2);
+  EXPECT_EQ(media::JoyName(1), "Pad Beta");
+  SetButton("Pad Beta", 2, true);
+  EXPECT_EQ(media::JoyButtonDown(2, 1), 1);  // pad 2 still drives port 1
+  EXPECT_EQ(media::JoyButtonDown(2, 0), 0);
+
+  Plug("Pad Gamma", 0x3333);
+  EXPECT_EQ(media::JoyName(2), "Pad Gamma");
+  EXPECT_EQ(media::JoyAttached(0), 0);
+  Plug("Pad Alpha", 0x1111);
+  EXPECT_EQ(media::JoyAttached(0), 1);
+  EXPECT_EQ(media::JoyName(0), "Pad Alpha");
+  SetButton("Pad Alpha", 3, true);
+  EXPECT_EQ(media::JoyButtonDown(3, 0), 1);
+
+  for (const char* name : {"Pad Alpha", "Pad Beta", "Pad Gamma"}) Unplug(name);
+}
+
 }  // namespace

@@ -215,6 +215,23 @@ TEST_F(SettingsTest, KeyButtonsTakeTheFirstInputWhileThePanelIsOpen) {
   EXPECT_NE(harness::ReadFile(Root() + "/Setup.ini").find("Key=0,300"), std::string::npos);
 }
 
+// The pad is pulled out while the pointer is over a key button and its
+// button is held: the button taken stays, and the unplugged pad (its
+// trigger resting at one end) offers no phantom input.
+TEST_F(SettingsTest, APadPulledOutDuringRedefinitionOffersNothing) {
+  hl::AttachJoystick(0, "Pad", 8);
+  hl::SetJoyAxis(0, 2, -1.0f);  // Z rests at -1
+  engine::CalibrateJoysticks();
+  OpenPanel();
+  Point(320, 40);
+  hl::SetJoyButton(0, 1, true);
+  Frame();
+  EXPECT_EQ(KeyBindings[0], 331);
+  hl::DetachJoystick(0);
+  Frames(3);
+  EXPECT_EQ(KeyBindings[0], 331);
+}
+
 TEST_F(SettingsTest, MouseModeHidesTheKeyButtons) {
   engine::Controls.ControlMode = 1;
   OpenPanel();
