@@ -12,10 +12,12 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "media/graphics.h"
+#include "media/platform.h"
 #include "scores/online.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
 #include "ui/screens.h"
+#include "ui/settings_screen.h"
 #include "ui/title.h"
 
 namespace app {
@@ -27,6 +29,8 @@ void InstallScreens() {
   hooks.takeScreenshot = &ui::TakeScreenshot;
   hooks.closeProgram = &ui::CloseProgram;
   engine::SetFrameHooks(hooks);
+  media::SetEndSignalHook(&ui::CloseOnSignal);
+  media::SetDisplayLostHook(&ui::CloseOnLostDisplay);
 }
 
 void RunProgram() {
@@ -54,6 +58,7 @@ void ResetAll() {
   game::ResetWorld();
   game::ResetSelection();
   ui::ResetTitleMenu();
+  ui::ResetSettingsScreen();
   InstallScreens();
 }
 

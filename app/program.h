@@ -6,7 +6,8 @@
 namespace app {
 
 // Registers the pause menu, the settings panel, screenshots and the closing
-// screen with the frame service.
+// screen with the frame service, and the program's answers to an end signal
+// and to a lost display with the media layer.
 void InstallScreens();
 
 // Start-up, the title menu until it is left, then the closing screen, which

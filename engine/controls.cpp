@@ -95,6 +95,9 @@ int CodeDown(int code) {
   const int p = code / 50 - 5;
   if (p < 1 || p > kMaxPlayers) return 0;  // a hand-edited code beyond joystick 4
   if (Controls.Joy[static_cast<size_t>(p)].enabled == 0) return 0;
+  // Unplugged: nothing is held (an axis resting away from 0 would otherwise
+  // read as pushed once the device stops reporting).
+  if (!media::JoyAttached(p - 1)) return 0;
   const int d = code % 50;
   if (d <= 11) return AxisHeld(p, d) ? 1 : 0;
   if (d == kHatUp || d == kHatRight || d == kHatDown || d == kHatLeft) return HatHeld(p, d) ? 1 : 0;
@@ -114,7 +117,7 @@ int ScanInput() {
     if (media::KeyIsDown(k)) return k;
   for (int p = 1; p <= Controls.JoysticksInUse; ++p) {
     const JoystickCalibration& joy = Controls.Joy[static_cast<size_t>(p)];
-    if (joy.enabled == 0) continue;
+    if (joy.enabled == 0 || !media::JoyAttached(p - 1)) continue;
     const int base = 250 + 50 * p;
     for (int d = 0; d <= 11; ++d)
       if (AxisHeld(p, d)) return base + d;

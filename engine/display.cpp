@@ -22,6 +22,10 @@ void ResetDisplay() { Display = DisplayState{}; }
 
 namespace {
 const char* const kCrashMarker = "crash.dat";
+// Where the marker of the opening in progress lies (absolute, so it is
+// found whatever folder is current when the program closes); empty when no
+// opening is in progress.
+media::Str g_markerPath;
 const char* const kRuler = "-=-=-=-=-=-=-=-=-=-=-=-=-=-";  // 27 characters
 const char* const kDriverLines[3] = {"\tUsing OpenGL Driver", "\tUsing DirectX 9 Driver",
                                      "\tUsing DirectX 7 Driver"};
@@ -133,13 +137,23 @@ void ApplyGraphicsSettings() {
           std::to_string(Display.DisplayHeight) + "," + std::to_string(depth));
 
   // The marker lives from here until everything is loaded.
-  if (auto marker = media::OpenWriteFile(kCrashMarker)) marker->Close();
+  if (auto marker = media::OpenWriteFile(kCrashMarker)) {
+    marker->Close();
+    g_markerPath = media::CurrentDir() + "/" + kCrashMarker;
+  }
   OpenDisplay(depth);
   SetVirtualResolutionByAspect();
   LoadCommonObjects();
   LoadGameGraphics();
   LogLine(kRuler);
   media::DeleteFile(kCrashMarker);
+  g_markerPath.clear();
+}
+
+void RemoveCrashMarker() {
+  if (g_markerPath.empty()) return;
+  media::DeleteFile(g_markerPath);
+  g_markerPath.clear();
 }
 
 }  // namespace engine

@@ -22,4 +22,10 @@ void ResetDisplay();
 // Runs with the game folder current.
 void ApplyGraphicsSettings();
 
+// Removes the crash marker of an opening still in progress. The closing
+// sequence calls it: a close while the display is being opened, the assets
+// loaded or the engine test run is orderly, not a crash, and must not switch
+// the next start to another driver.
+void RemoveCrashMarker();
+
 }  // namespace engine

@@ -33,6 +33,11 @@ struct AudioState {
   std::unique_ptr<TAudioDriver> current;
   std::vector<capture::Release> releases;
   long dropped_releases = 0;  // oldest entries let go to bound the log
+  // At process end the device is let go, not closed through SDL (see
+  // internal::PlatformGone).
+  ~AudioState() {
+    if (internal::PlatformGone()) (void)current.release();
+  }
 };
 AudioState g_audio;
 

@@ -25,6 +25,7 @@ int Millisecs() {
 }
 
 void Delay(int ms) {
+  internal::CheckEndSignal();  // every wait of the program passes here
   if (ms <= 0) return;
   if (IsHeadless()) {
     internal::VirtualAdvance(ms);

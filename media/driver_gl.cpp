@@ -23,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/internal.h"
 #include "media/render_driver.h"
 #include "media/window.h"
 
@@ -303,6 +304,7 @@ class GLDriver final : public TRenderDriver {
 };
 
 GLTexture::~GLTexture() {
+  if (internal::PlatformGone()) return;  // process ending: no GL calls
   if (auto l = life.lock(); l && l->driver) l->driver->ReleaseTexture(id);
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/internal.h"
 #include "media/render_driver.h"
 #include "media/window.h"
 
@@ -115,6 +116,7 @@ class SDLRendererDriver final : public TRenderDriver {
 };
 
 SDLTexture::~SDLTexture() {
+  if (internal::PlatformGone()) return;  // process ending: no SDL calls
   if (auto l = life.lock(); l && l->driver) {
     l->driver->ReleaseTexture(texture);
     l->driver->ReleaseTexture(mask_texture);

@@ -27,6 +27,13 @@ struct GraphicsState {
   uint64_t quads = 0;
   int flip_target = 0;        // ms, software pacing: when the next frame is due
   int flip_remainder = 0;     // carried fraction of a period, in 1/hertz ms
+  // At process end the drivers are let go, not closed: closing would talk
+  // to the window system from a static destructor (a dead connection there
+  // spins for ever).
+  ~GraphicsState() {
+    if (!internal::PlatformGone()) return;
+    for (auto& d : drivers) (void)d.release();
+  }
 };
 GraphicsState g;
 
@@ -138,6 +145,7 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
   req.caption = WindowCaption();
   req.offscreen = headless;
   if (!driver->Open(req)) return false;
+  if (!headless) internal::WatchDisplayConnection();
   g.driver = driver;
   g.open = true;
   g.width = width;

@@ -108,6 +108,7 @@ void ResetScript() {
   g_h.flip_timed.clear();
   g_h.flip_hooks.clear();
   input_events::ResetAll();
+  internal::ClearEndSignal();
 }
 
 TPixmap Screen() {

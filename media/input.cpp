@@ -86,20 +86,47 @@ int MouseHitCount(int button) {
   return n;
 }
 
+namespace {
+
+// Virtual units per window unit. Every driver stretches the frame over the
+// whole window, so the window's real size counts, not the size asked for:
+// a window manager may resize or maximise it, and full screen without a
+// mode switch makes it the desktop's size.
+void MouseScale(float& sx, float& sy) {
+  const auto& rs = RenderState();
+  sx = rs.vres_mousexscale;
+  sy = rs.vres_mouseyscale;
+  SDL_Window* w = internal::CurrentWindow();
+  if (!w || rs.vres_width <= 0 || rs.vres_height <= 0) return;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(w, &ww, &wh);
+  if (ww > 0 && wh > 0) {
+    sx = rs.vres_width / static_cast<float>(ww);
+    sy = rs.vres_height / static_cast<float>(wh);
+  }
+}
+
+}  // namespace
+
 float VirtualMouseX() {
   PumpEvents();
-  return g_in.mouse_x * RenderState().vres_mousexscale;
+  float sx, sy;
+  MouseScale(sx, sy);
+  return g_in.mouse_x * sx;
 }
 
 float VirtualMouseY() {
   PumpEvents();
-  return g_in.mouse_y * RenderState().vres_mouseyscale;
+  float sx, sy;
+  MouseScale(sx, sy);
+  return g_in.mouse_y * sy;
 }
 
 void MoveMouse(float x, float y) {
-  const auto& rs = RenderState();
-  const float wx = rs.vres_mousexscale > 0 ? x / rs.vres_mousexscale : x;
-  const float wy = rs.vres_mouseyscale > 0 ? y / rs.vres_mouseyscale : y;
+  float sx, sy;
+  MouseScale(sx, sy);
+  const float wx = sx > 0 ? x / sx : x;
+  const float wy = sy > 0 ? y / sy : y;
   g_in.mouse_x = wx;
   g_in.mouse_y = wy;
   if (SDL_Window* w = internal::CurrentWindow())
@@ -124,6 +151,11 @@ int JoyCount() {
   int n = 0;
   while (n < kMaxJoysticks && g_in.joy[n].present) ++n;
   return n;
+}
+
+int JoyAttached(int port) {
+  const auto* j = JoyAt(port);
+  return j && j->queryable ? 1 : 0;
 }
 
 int JoyButtonCaps(int port) {

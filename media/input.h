@@ -25,7 +25,12 @@ void ShowPointer();
 void HidePointer();
 bool PointerVisible();
 
+// Ports that have had a device, from port 0. An unplugged device keeps its
+// port (it reads as not held) and takes it back when plugged in again; a
+// new device takes the first port no device has had.
 int JoyCount();
+// 1 while the port's device is plugged in and answers.
+int JoyAttached(int port);
 int JoyButtonCaps(int port);  // (1 << buttons) - 1, 0 when the device cannot be queried
 Str JoyName(int port);
 int JoyButtonDown(int button, int port);

@@ -24,5 +24,17 @@ void ShutdownAudioServices();
 
 // graphics.cpp: the window of the open display (or null), for input scaling.
 SDL_Window* CurrentWindow();
+// platform.cpp: runs the end-signal hook when a signal is pending (program
+// thread only); called by the event pump and by Delay.
+void CheckEndSignal();
+// Forgets a pending end signal (headless tests).
+void ClearEndSignal();
+// True once the process is ending (exit handlers running) or the display
+// connection is gone: from then on nothing may call SDL, GL or the window
+// system; drivers and textures let their handles go instead.
+bool PlatformGone();
+// Points the window system's fatal-error handler at the display-lost path
+// (after SDL opens its connection, and again after every window opening).
+void WatchDisplayConnection();
 
 }  // namespace media::internal

@@ -2,11 +2,15 @@
 #include "media/platform.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <array>
+#include <cstring>
+#include <thread>
 
 #include "media/files.h"
 #include "media/input.h"
@@ -15,28 +19,130 @@
 namespace media {
 
 namespace {
+// A joystick port. A device keeps its port when it is unplugged (the port
+// then reads as not held), and takes it back when it is plugged in again,
+// so that the other pads are never renumbered under their players'
+// bindings and calibration.
+struct JoyPort {
+  SDL_Joystick* joy = nullptr;  // the open device; null while unplugged
+  SDL_JoystickGUID guid{};      // the device that had the port last
+  Str name;
+  bool used = false;            // some device has had this port
+};
+
 struct PlatformState {
   bool initialised = false;
   Backend backend = Backend::Headless;
   Str caption;
   int close_requests = 0;
   std::function<void()> end_hook;
-  std::map<SDL_JoystickID, SDL_Joystick*> joysticks;  // open devices by instance id
+  std::array<JoyPort, kMaxJoysticks> ports;
 };
 PlatformState g_platform;
 
-// Ports are given in the order the devices answered; the table is rebuilt
-// whenever a device comes or goes.
+// ---- Ending from outside (signals, a lost display) -----------------------------
+// Read and written by the signal handlers, hence plain sig_atomic_t.
+volatile std::sig_atomic_t g_end_signal = 0;     // the signal number, 0 when none
+volatile std::sig_atomic_t g_end_watchdog = 0;   // force the end a second later
+volatile std::sig_atomic_t g_platform_gone = 0;  // exit handlers run or display lost
+std::thread::id g_program_thread;
+bool g_end_hook_ran = false;
+std::function<void()> g_end_signal_hook;
+std::function<void()> g_display_lost_hook;
+
+extern "C" void OnEndSignal(int sig) {
+  if (g_end_signal != 0) _exit(128 + sig);  // asked twice: at once
+  g_end_signal = sig;
+  if (g_end_watchdog) alarm(1);
+}
+
+// The program thread did not get to its close within a second (blocked in a
+// system call, or stuck): end without it.
+extern "C" void OnEndWatchdog(int) { _exit(128 + (g_end_signal != 0 ? g_end_signal : SIGALRM)); }
+
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  // Restarted calls keep file writes whole; waits in poll() and sleeps come
+  // back early all the same.
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = OnEndWatchdog;
+  sigaction(SIGALRM, &sa, nullptr);
+}
+
+// Registered once the services start, so it runs before the destructors of
+// every static made earlier: those must then let their handles go.
+extern "C" void MarkProcessEnding() { g_platform_gone = 1; }
+
+// Xlib's fatal I/O error handler. Left to itself Xlib calls exit(), and the
+// exit handlers then talk to the dead connection and spin for ever.
+extern "C" int OnDisplayLost(void*) {
+  g_platform_gone = 1;
+  if (g_display_lost_hook) g_display_lost_hook();
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+Str DeviceName(SDL_Joystick* joy) {
+  const char* name = SDL_JoystickName(joy);
+  return name ? name : "Joystick";
+}
+
+// A device that comes in: its old port when it had one (the same GUID and
+// name), else the first port no device has had, else the first one free.
+void PlugJoystick(int device_index) {
+  SDL_Joystick* joy = SDL_JoystickOpen(device_index);
+  if (!joy) return;
+  const SDL_JoystickGUID guid = SDL_JoystickGetGUID(joy);
+  const Str name = DeviceName(joy);
+  auto& ports = g_platform.ports;
+  for (JoyPort& p : ports)
+    if (p.joy == joy) {  // already in its port: drop the second reference
+      SDL_JoystickClose(joy);
+      return;
+    }
+  JoyPort* port = nullptr;
+  for (JoyPort& p : ports)
+    if (!port && p.used && !p.joy && std::memcmp(&p.guid, &guid, sizeof guid) == 0 && p.name == name) port = &p;
+  for (JoyPort& p : ports)
+    if (!port && !p.used) port = &p;
+  for (JoyPort& p : ports)
+    if (!port && !p.joy) port = &p;
+  if (!port) {  // every port holds a device
+    SDL_JoystickClose(joy);
+    return;
+  }
+  port->joy = joy;
+  port->guid = guid;
+  port->name = name;
+  port->used = true;
+}
+
+void UnplugJoystick(SDL_JoystickID instance) {
+  for (JoyPort& p : g_platform.ports)
+    if (p.joy && SDL_JoystickInstanceID(p.joy) == instance) {
+      SDL_JoystickClose(p.joy);
+      p.joy = nullptr;
+    }
+}
+
+// The input state of every port from its device; an unplugged device's
+// port stays present but cannot be queried and holds nothing.
 void RefreshJoystickPorts() {
-  for (int p = 0; p < kMaxJoysticks; ++p) input_events::Joy(p) = input_events::JoyState{};
-  int port = 0;
-  for (auto& [id, joy] : g_platform.joysticks) {
-    if (port >= kMaxJoysticks) break;
-    auto& js = input_events::Joy(port++);
-    js.present = SDL_JoystickGetAttached(joy) == SDL_TRUE;
-    js.queryable = js.present;
-    const char* name = SDL_JoystickName(joy);
-    js.name = name ? name : "Joystick";
+  for (int port = 0; port < kMaxJoysticks; ++port) {
+    const JoyPort& p = g_platform.ports[static_cast<size_t>(port)];
+    auto& js = input_events::Joy(port);
+    js = input_events::JoyState{};
+    js.present = p.used;
+    js.name = p.name;
+    SDL_Joystick* joy = p.joy;
+    if (!joy || SDL_JoystickGetAttached(joy) != SDL_TRUE) {
+      js.queryable = false;
+      continue;
+    }
     js.buttons = SDL_JoystickNumButtons(joy);
     const int axes = SDL_JoystickNumAxes(joy);
     // SDL numbers axes 0.. in device order; the framework's order is X Y Z R U V.
@@ -101,36 +207,37 @@ void PumpSdl() {
           input_events::FocusChanged();
         break;
       case SDL_JOYDEVICEADDED:
-        if (SDL_Joystick* j = SDL_JoystickOpen(e.jdevice.which))
-          g_platform.joysticks[SDL_JoystickInstanceID(j)] = j;
+        PlugJoystick(e.jdevice.which);
         joystick_changed = true;
         break;
-      case SDL_JOYDEVICEREMOVED: {
-        // An unplugged stick keeps its port but reads as not held.
-        auto it = g_platform.joysticks.find(e.jdevice.which);
-        if (it != g_platform.joysticks.end()) {
-          SDL_JoystickClose(it->second);
-          g_platform.joysticks.erase(it);
-        }
+      case SDL_JOYDEVICEREMOVED:
+        UnplugJoystick(e.jdevice.which);
         joystick_changed = true;
         break;
-      }
       default: break;
     }
   }
-  if (joystick_changed || !g_platform.joysticks.empty()) RefreshJoystickPorts();
+  if (joystick_changed || g_platform.ports[0].used) RefreshJoystickPorts();
 }
 }  // namespace
 
 bool InitMedia(Backend backend) {
   if (g_platform.initialised) return true;
   g_platform.backend = backend;
+  g_program_thread = std::this_thread::get_id();
+  InstallSignalHandlers();
+  std::atexit(MarkProcessEnding);
   if (backend == Backend::Sdl) {
+    // Our handlers, not SDL's: SDL would turn the signals into a close
+    // request that waits on the farewell screen for a key.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    g_end_watchdog = 1;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_TIMER) != 0) {
       std::fprintf(stderr, "SDL could not start: %s\n", SDL_GetError());
       return false;
     }
     SDL_StartTextInput();
+    internal::WatchDisplayConnection();
   } else {
     internal::HeadlessReset();
   }
@@ -144,8 +251,10 @@ void ShutdownMedia() {
   if (!g_platform.initialised) return;
   internal::ShutdownAudioServices();
   if (g_platform.backend == Backend::Sdl) {
-    for (auto& [id, j] : g_platform.joysticks) SDL_JoystickClose(j);
-    g_platform.joysticks.clear();
+    for (JoyPort& p : g_platform.ports) {
+      if (p.joy) SDL_JoystickClose(p.joy);
+      p = JoyPort{};
+    }
     SDL_Quit();
   }
   input_events::ResetAll();
@@ -159,6 +268,7 @@ void PumpEvents() {
   if (!g_platform.initialised) return;
   if (g_platform.backend == Backend::Sdl) PumpSdl();
   else internal::HeadlessPump();
+  internal::CheckEndSignal();
 }
 
 void SetWindowCaption(const Str& text) {
@@ -181,8 +291,41 @@ void SetEndProgramHook(std::function<void()> hook) { g_platform.end_hook = std::
 
 void EndProgram() {
   if (g_platform.end_hook) g_platform.end_hook();  // tests: unwinds, never returns
+  CloseGraphics();
+  ShutdownMedia();
   std::fflush(nullptr);
-  std::exit(0);
+  _exit(0);
+}
+
+void SetEndSignalHook(std::function<void()> hook) { g_end_signal_hook = std::move(hook); }
+bool EndSignalled() { return g_end_signal != 0; }
+void SetDisplayLostHook(std::function<void()> hook) { g_display_lost_hook = std::move(hook); }
+
+void internal::CheckEndSignal() {
+  if (g_end_signal == 0 || g_end_hook_ran) return;
+  if (std::this_thread::get_id() != g_program_thread) return;
+  g_end_hook_ran = true;
+  if (!g_end_signal_hook) EndProgram();
+  g_end_signal_hook();
+}
+
+void internal::ClearEndSignal() {
+  g_end_signal = 0;
+  g_end_hook_ran = false;
+}
+
+bool internal::PlatformGone() { return g_platform_gone != 0; }
+
+void internal::WatchDisplayConnection() {
+  // The window system's library is already loaded by SDL when X11 is in
+  // use; when it is not (Wayland, no display) there is nothing to watch.
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using IOErrorHandler = int (*)(void*);
+  using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+  if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler")))
+    set(&OnDisplayLost);
+  dlclose(x11);
 }
 
 void ChangeToProgramDir() {

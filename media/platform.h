@@ -27,10 +27,27 @@ const Str& WindowCaption();
 // 1 once after the user asked to close the window, then 0 until asked again.
 int CloseRequested();
 
-// Ends the process with exit code 0. Tests install a hook that unwinds back
-// to the harness instead (the hook must not return).
+// Ends the process with exit code 0: the display, audio and devices are
+// shut down here, on the program thread, and the process ends without
+// running static destructors or exit handlers (nothing may talk to the
+// window system from those). Tests install a hook that unwinds back to the
+// harness instead (the hook must not return).
 [[noreturn]] void EndProgram();
 void SetEndProgramHook(std::function<void()> hook);
+
+// ---- Ending from outside ---------------------------------------------------
+// SIGTERM and SIGINT only raise a flag. The next event pump or sleep on the
+// program thread runs the end hook once: the program's orderly close, which
+// saves and ends without waiting for a key (a hook that comes back lets the
+// program go on; with no hook EndProgram runs). A second signal ends the
+// process at once, and with a real window a close that has not happened a
+// second after the signal is forced.
+void SetEndSignalHook(std::function<void()> hook);
+bool EndSignalled();  // a SIGTERM or SIGINT has arrived
+// Runs when the connection to the window system is lost (a logout, a
+// crashed or stopped X server). The hook saves what it can and must not
+// touch the display; the process then ends at once with exit code 1.
+void SetDisplayLostHook(std::function<void()> hook);
 
 // Changes into the folder that holds the executable (so "Files/" beside the
 // program is found wherever it is started from).

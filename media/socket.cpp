@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "media/platform.h"
+
 namespace media {
 
 SocketTimeouts SocketLimits;
@@ -31,7 +33,8 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     const int r = poll(&p, 1, timeoutMs);
     if (r > 0) return true;
     if (r == 0) return false;
-    if (errno != EINTR) return false;
+    // A signal to end the program gives up the wait: the close runs next.
+    if (errno != EINTR || EndSignalled()) return false;
   }
 }
 
@@ -80,8 +83,12 @@ uint32_t HostIp(const Str& name) {
     lookup->done = true;
     lookup->cv.notify_all();
   }).detach();
+  // Waited in short slices, so that a signal to end the program is not held
+  // up by a resolver that does not answer.
   std::unique_lock<std::mutex> lock(lookup->m);
-  lookup->cv.wait_for(lock, std::chrono::milliseconds(SocketLimits.connectMs), [&] { return lookup->done; });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SocketLimits.connectMs);
+  while (!lookup->done && !EndSignalled() && std::chrono::steady_clock::now() < until)
+    lookup->cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return lookup->done; });
   return lookup->done ? lookup->ip : 0;
 }
 

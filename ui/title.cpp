@@ -23,6 +23,7 @@
 #include "ui/online_tab.h"
 #include "ui/scoretable.h"
 #include "ui/screens.h"
+#include "ui/settings_screen.h"
 
 namespace ui {
 
@@ -81,8 +82,8 @@ bool NarrowDisplay() { return engine::Display.DisplayWidth < 900; }
 // Width of the right-hand panel, virtual units.
 int PanelWidth() { return engine::Display.DisplayWidth >= 900 ? 335 : 415; }
 
-// Start inputs stay inert while the settings panel is out.
-bool SettingsPanelAway() { return engine::Frame.SettingsOpen == 0; }
+// Start inputs stay inert until the settings panel has slid nearly away.
+bool SettingsPanelAway() { return PanelSlidAway(); }
 
 bool StartAllowed() {
   return Title.startInput && !Title.startLatch && SettingsPanelAway() && Title.focus == 0;

@@ -107,6 +107,21 @@ TEST_F(ControlsTest, ButtonsAndAnUnpluggedJoystickReadsAsNotHeld) {
   EXPECT_EQ(engine::Controls.Joy[2].enabled, 1);  // stays enabled
 }
 
+// A pad whose trigger axis rests at one end: once it is unplugged its axes
+// stop reporting, and neither its bindings nor the redefinition scan may
+// read that as the trigger pushed.
+TEST_F(ControlsTest, AnUnpluggedPadWithAnAxisAwayFromZeroReadsNothing) {
+  hl::AttachJoystick(0, "Pad", 4);
+  hl::SetJoyAxis(0, 2, -1.0f);  // Z rests at -1
+  engine::CalibrateJoysticks();
+  engine::KeyBindings[engine::kControlAction1] = 305;  // joystick 1, Z above rest
+  EXPECT_EQ(engine::ControlDown(engine::kControlAction1, 1), 0);
+  EXPECT_EQ(engine::ScanInput(), 0);
+  hl::DetachJoystick(0);
+  EXPECT_EQ(engine::ControlDown(engine::kControlAction1, 1), 0);
+  EXPECT_EQ(engine::ScanInput(), 0);
+}
+
 TEST_F(ControlsTest, ScanFindsKeysFirstThenJoystickInputs) {
   TwoJoysticks();
   EXPECT_EQ(engine::ScanInput(), 0);

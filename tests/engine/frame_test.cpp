@@ -118,14 +118,15 @@ TEST_F(FrameService, EscapePausesOnlyWhileAGameRuns) {
   hl::PressKey(media::key::Escape);
   Frame.PauseState = 0;
   EXPECT_EQ(EndFrame(60, 1, 0), 0);
-  // In a game: the pause menu runs until Escape is let go, and its time is
-  // added to the game's start so play time leaves it out.
+  // In a game: the pause menu runs until Escape is let go and pressed again,
+  // and its time is added to the game's start so play time leaves it out.
   Frame.PauseState = 1;
   Frame.PlayStartMillis = 1000;
   hl::At(media::Millisecs() + 100, [] { hl::ReleaseKey(media::key::Escape); });
+  harness::HoldKey(media::key::Escape, media::Millisecs() + 300);
   EXPECT_EQ(EndFrame(60, 1, 0), 1);
   EXPECT_EQ(Frame.PauseState, 1);
-  EXPECT_GE(Frame.PlayStartMillis, 1100);
+  EXPECT_GE(Frame.PlayStartMillis, 1400);
 }
 
 TEST_F(FrameService, TabTogglesTheSettingsPanelAndF12TheOverlay) {
@@ -140,6 +141,11 @@ TEST_F(FrameService, TabTogglesTheSettingsPanelAndF12TheOverlay) {
 }
 
 TEST_F(FrameService, LatchesTheMouseOncePerFrame) {
+  // The frame service's own latch: the settings panel, which takes the
+  // clicks first for its widgets, is left out here.
+  engine::FrameHooks hooks = engine::CurrentFrameHooks();
+  hooks.settingsScreen = nullptr;
+  engine::SetFrameHooks(hooks);
   hl::MoveMouseTo(640.6f, 480.9f);
   hl::PressMouse(1);
   hl::ReleaseMouse(1);
@@ -158,6 +164,8 @@ TEST_F(FrameService, AltF4AndTheWindowCloseButtonEndTheProgram) {
   EXPECT_TRUE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
   hl::ResetScript();
   hl::RequestClose();
+  // The request is let go at once; a second one ends the farewell.
+  hl::At(media::Millisecs() + 500, [] { hl::RequestClose(); });
   EXPECT_TRUE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
   EXPECT_FALSE(harness::RunUntilEnd([] { EndFrame(60, 1, 0); }));
 }

@@ -31,6 +31,7 @@ TEST_F(MainFlow, RunsFromStartUpToTheEndOfTheProcess) {
     EXPECT_GE(media::Millisecs(), 2500);
     harness::HoldKey(media::key::Escape, media::Millisecs() + 200);
     ui::TitleMenu();  // the rest of RunProgram
+    harness::HoldKey(media::key::Space, media::Millisecs() + 500);  // the farewell's key
     ui::CloseProgram();
   });
   EXPECT_TRUE(ended);
@@ -47,6 +48,7 @@ TEST_F(MainFlow, WithoutAFilesFolderItRunsWhereItStarted) {
     engine::StartUp();
     harness::HoldKey(media::key::Escape, media::Millisecs() + 200);
     ui::TitleMenu();
+    harness::HoldKey(media::key::Space, media::Millisecs() + 500);
     ui::CloseProgram();
   }));
   EXPECT_EQ(media::CurrentDir(), empty.path());

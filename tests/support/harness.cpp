@@ -41,6 +41,11 @@ bool RunUntilEnd(const std::function<void()>& body, int max_flips) {
     if (flip > limit) throw FrameBudgetExceeded{};
     return true;
   });
+  // Waits that present nothing (the closing screen's wait for a key) are
+  // bounded by the virtual time those frames would have taken.
+  media::headless::At(media::Millisecs() + max_flips * 17, [armed] {
+    if (*armed) throw FrameBudgetExceeded{};
+  });
   bool ended = false;
   try {
     body();

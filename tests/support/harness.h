@@ -28,8 +28,9 @@ void StartHeadless();
 void OpenDisplay(int width = 800, int height = 600, float vwidth = 1280, float vheight = 960);
 
 // Runs body; true when it ended the program through EndProgram. A run that
-// presents more than max_flips frames is stopped and counts as false, so a
-// screen that never leaves fails its test instead of hanging it.
+// presents more than max_flips frames, or waits longer in virtual time than
+// that many frames take, is stopped and counts as false, so a screen that
+// never leaves fails its test instead of hanging it.
 bool RunUntilEnd(const std::function<void()>& body, int max_flips = 100000);
 
 // Holds a key down from the virtual time at_ms for hold_ms, then lets it go

@@ -14,6 +14,7 @@
 #include "scores/scores.h"
 #include "support/harness.h"
 #include "ui/screens.h"
+#include "ui/settings_screen.h"
 #include "ui/title.h"
 
 namespace {
@@ -98,6 +99,41 @@ TEST_F(TitleTest, MouseModeStartsAGameWithAClickAndLeavesThePointer) {
   EXPECT_EQ(pointerX, 432);
   ASSERT_TRUE(scores::LatestScore);
   EXPECT_EQ(scores::LatestScore->Quit, 1);
+}
+
+// A start input held while the settings panel is out starts nothing; the
+// game starts once the panel has slid nearly away (offset below -250).
+TEST_F(TitleTest, StartWaitsUntilTheSettingsPanelHasSlidAway) {
+  harness::OpenDisplay(320, 240, 1280, 960);  // frames are presented (and counted)
+  scores::ScoreList.Clear();
+  scores::LatestScore = nullptr;
+  hl::At(600, [] { hl::TapKey(media::key::Tab); });
+  hl::At(1000, [] { hl::PressKey(media::key::Enter); });
+  int startedAt = -1, offsetBeforeStart = 0;
+  hl::At(1300, [&] {
+    EXPECT_EQ(ui::Title.gamesStarted, 0);  // the panel is out: nothing starts
+    hl::TapKey(media::key::Tab);
+  });
+  bool ended = false;
+  hl::OnFlip([&](int) {
+    if (ui::Title.gamesStarted == 0) offsetBeforeStart = ui::PanelOffset;
+    if (engine::Frame.PauseState == 1 && !ended) {
+      startedAt = media::Millisecs();
+      hl::ReleaseKey(media::key::Enter);
+      game::G.state.Crashed = 99;
+      ended = true;
+    } else if (ended && engine::Frame.PauseState == 0 && !scores::LatestScore) {
+      hl::TapKey(media::key::Enter);
+    } else if (scores::LatestScore) {
+      hl::At(media::Millisecs() + 200, [] { hl::PressKey(media::key::Escape); });
+      return false;
+    }
+    return true;
+  });
+  ui::TitleMenu();
+  EXPECT_EQ(ui::Title.gamesStarted, 1);
+  EXPECT_GT(startedAt, 1300);
+  EXPECT_LT(offsetBeforeStart, -250);
 }
 
 }  // namespace
