@@ -12,6 +12,7 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "media/graphics.h"
+#include "media/paths.h"
 #include "scores/online.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
@@ -37,6 +38,7 @@ void RunProgram() {
 }
 
 void ResetAll() {
+  media::ResetUserFolders();
   engine::CloseLog();
   media::CloseGraphics();
   media::SetGraphicsDriver(0);

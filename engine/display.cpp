@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 #include "media/files.h"
 #include "media/graphics.h"
+#include "media/paths.h"
 
 namespace engine {
 
@@ -107,7 +108,17 @@ void SetVirtualResolutionByAspect() {
 }
 }  // namespace
 
+namespace {
+// The crash marker lives in the game folder, or beside the player's Setup.ini
+// when the game's own folder is read-only.
+media::Str CrashMarkerPath() {
+  const media::UserFolders& folders = media::CurrentUserFolders();
+  return folders.inPlace ? media::Str(kCrashMarker) : folders.config + kCrashMarker;
+}
+}  // namespace
+
 void ApplyGraphicsSettings() {
+  const media::Str marker = CrashMarkerPath();
   BuildModeList();
   // A resolution that is not usable is replaced by the one in use.
   Settings[Width] = Display.DisplayWidth;
@@ -121,7 +132,7 @@ void ApplyGraphicsSettings() {
   }
   // A marker left by an opening that never finished: OpenGL is suspected, so
   // the alternative driver is used (and saved with the next SaveSetup).
-  if (media::PathType(kCrashMarker) != 0 && Settings[GfxEngine] == 0) Settings[GfxEngine] = 1;
+  if (media::PathType(marker) != 0 && Settings[GfxEngine] == 0) Settings[GfxEngine] = 1;
   const int engine = Settings[GfxEngine];
   if (engine >= 0 && engine <= 2) {
     media::SetGraphicsDriver(engine);
@@ -133,13 +144,13 @@ void ApplyGraphicsSettings() {
           std::to_string(Display.DisplayHeight) + "," + std::to_string(depth));
 
   // The marker lives from here until everything is loaded.
-  if (auto marker = media::OpenWriteFile(kCrashMarker)) marker->Close();
+  if (auto file = media::OpenWriteFile(marker)) file->Close();
   OpenDisplay(depth);
   SetVirtualResolutionByAspect();
   LoadCommonObjects();
   LoadGameGraphics();
   LogLine(kRuler);
-  media::DeleteFile(kCrashMarker);
+  media::DeleteFile(marker);
 }
 
 }  // namespace engine

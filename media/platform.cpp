@@ -11,6 +11,7 @@
 #include "media/files.h"
 #include "media/input.h"
 #include "media/internal.h"
+#include "media/paths.h"
 
 namespace media {
 
@@ -192,7 +193,10 @@ void ChangeToProgramDir() {
   buf[n] = 0;
   Str path(buf);
   const size_t slash = path.rfind('/');
-  if (slash != Str::npos) ChangeDir(path.substr(0, slash + 1));
+  if (slash == Str::npos) return;
+  const Str programFolder = path.substr(0, slash + 1);
+  const Str root = AssetRootFor(programFolder, [](const Str& p) { return PathType(p) == 2; });
+  ChangeDir(root.empty() ? programFolder : root);
 }
 
 }  // namespace media
