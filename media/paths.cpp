@@ -19,6 +19,7 @@ namespace {
 struct PathsState {
   UserFolders folders;
   std::function<bool(const Str&)> filesWritable;
+  bool installed = false;
 };
 PathsState g_paths;
 
@@ -142,12 +143,15 @@ UserEnvironment CurrentUserEnvironment() {
 
 const UserFolders& SetUpUserFolders(const Str& filesFolder) {
   const bool writable =
-      g_paths.filesWritable ? g_paths.filesWritable(filesFolder) : FolderWritable(filesFolder);
+      !g_paths.installed &&
+      (g_paths.filesWritable ? g_paths.filesWritable(filesFolder) : FolderWritable(filesFolder));
   g_paths.folders = ChooseUserFolders(writable, CurrentUserEnvironment(),
                                       [](const Str& p) { return PathType(p) == 2; });
   for (const Str& problem : PrepareUserFolders(g_paths.folders)) ReportProblem("thornwick: " + problem);
   return g_paths.folders;
 }
+
+void SetInstalledTree(bool installed) { g_paths.installed = installed; }
 
 void SetFilesWritableCheck(std::function<bool(const Str&)> check) {
   g_paths.filesWritable = std::move(check);

@@ -4,8 +4,8 @@
 // else "../share/thornwick/Files/" from it (an installed tree), so the tree
 // can be moved anywhere.
 //
-// Player files: when the Files folder is writable, everything stays where it
-// always was (Setup.ini and Debug.txt in Files/, the score file in the game
+// Player files: when the Files folder is writable and not part of an
+// installed tree, everything stays where it always was (Setup.ini and Debug.txt in Files/, the score file in the game
 // folder). Otherwise each kind of file goes to its XDG base folder:
 // settings and the crash marker to $XDG_CONFIG_HOME/thornwick/, the log to
 // $XDG_STATE_HOME/thornwick/, the score file to $XDG_DATA_HOME/thornwick/,
@@ -64,6 +64,11 @@ bool FolderWritable(const Str& folder);
 
 // The process's environment and the user's user-dirs.dirs.
 UserEnvironment CurrentUserEnvironment();
+
+// Set when the assets were found in "../share/thornwick/" (an installed tree):
+// such a tree is never written, even by a user who could (root), so the
+// player's files always go to the XDG folders then.
+void SetInstalledTree(bool installed);
 
 // The folders chosen at start-up for the Files folder filesFolder (absolute,
 // ending in '/'), made ready; problems go to stderr. A test may replace the

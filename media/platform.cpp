@@ -196,6 +196,7 @@ void ChangeToProgramDir() {
   if (slash == Str::npos) return;
   const Str programFolder = path.substr(0, slash + 1);
   const Str root = AssetRootFor(programFolder, [](const Str& p) { return PathType(p) == 2; });
+  SetInstalledTree(!root.empty() && root != programFolder);
   ChangeDir(root.empty() ? programFolder : root);
 }
 

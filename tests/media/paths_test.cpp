@@ -169,6 +169,34 @@ TEST_F(PrepareFolders, UnwritableHomeIsReported) {
   EXPECT_FALSE(media::FolderWritable(root_ + "/home"));
 }
 
+// The start-up choice on a real, writable Files folder: in place for a build
+// folder or portable unpack, the XDG folders for an installed tree or when
+// the writability check says no.
+TEST_F(PrepareFolders, SetUpChoosesByWritabilityAndInstalledTree) {
+  const char* saved = std::getenv("HOME");
+  const std::string savedHome = saved ? saved : "";
+  setenv("HOME", (root_ + "/home").c_str(), 1);
+  fs::create_directories(root_ + "/Files");
+  struct Case {
+    bool installed, writable, inPlace;
+  } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    media::ResetUserFolders();
+    media::SetInstalledTree(c.installed);
+    media::SetFilesWritableCheck([&](const media::Str& folder) {
+      EXPECT_EQ(folder, root_ + "/Files/");
+      return c.writable;
+    });
+    const auto& f = media::SetUpUserFolders(root_ + "/Files/");
+    EXPECT_EQ(f.inPlace, c.inPlace) << c.installed << c.writable;
+    EXPECT_EQ(media::CurrentUserFolders().config, c.inPlace ? "" : root_ + "/home/.config/thornwick/");
+    EXPECT_EQ(fs::is_directory(root_ + "/home/.config/thornwick"), !c.inPlace || fs::exists(root_ + "/home"));
+  }
+  media::ResetUserFolders();
+  if (saved) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
+}
+
 TEST_F(PrepareFolders, FolderWritableNeedsAFolder) {
   std::ofstream(root_ + "/afile") << "x";
   EXPECT_TRUE(media::FolderWritable(root_));
