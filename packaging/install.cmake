@@ -42,3 +42,14 @@ install(CODE "
   configure_file(\"${CMAKE_BINARY_DIR}/packaging/thornwick-server.service.in\"
                  \"${CMAKE_BINARY_DIR}/packaging/thornwick-server.service\" @ONLY)")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/thornwick-server.service DESTINATION lib/systemd/system)
+
+# Desktop integration: the menu entry, the AppStream metainfo and the icon the
+# asset generator draws at the hicolor sizes (build/icons/hicolor).
+set(THORNWICK_SCREENSHOT_URL "https://thornwick.example.org/screenshots" CACHE STRING
+  "Where packaging/screenshots/ is published (the AppStream metainfo links there)")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/thornwick.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/packaging/org.thornwick.Thornwick.metainfo.xml @ONLY)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/thornwick.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/org.thornwick.Thornwick.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
