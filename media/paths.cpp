@@ -36,8 +36,8 @@ Str Lookup(const UserEnvironment& env, const char* name) {
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else
-// HOME + fallback; "" when neither is usable. The base folder spec has
-// relative values ignored.
+// HOME + fallback; "" when neither is usable. Relative values are ignored,
+// as the XDG Base Directory rules say.
 Str XdgBase(const UserEnvironment& env, const char* var, const char* fallback) {
   const Str value = Lookup(env, var);
   if (Absolute(value)) return WithSlash(value);
