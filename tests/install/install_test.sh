@@ -33,4 +33,9 @@ grep -qx "ExecStart=$work/first/bin/thornwick_server --config /etc/thornwick/tho
 mv "$work/first" "$work/moved"
 chmod -R a-w "$work/moved"
 bash "$(dirname "$0")/play_installed.sh" "$work/moved/bin/thornwick" "$work/moved"
+if [ "$(id -u)" = 0 ] && ! command -v setpriv >/dev/null; then
+  echo "install: no setpriv, so the read-only home is not tried (root writes anywhere)"
+else
+  bash "$(dirname "$0")/play_installed.sh" "$work/moved/bin/thornwick" "$work/moved" unwritable-home
+fi
 echo "install: installed tree relocated and read-only; files in the XDG folders only"
