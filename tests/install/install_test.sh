@@ -38,4 +38,14 @@ if [ "$(id -u)" = 0 ] && ! command -v setpriv >/dev/null; then
 else
   bash "$(dirname "$0")/play_installed.sh" "$work/moved/bin/thornwick" "$work/moved" unwritable-home
 fi
+# A portable unpack ("Files/" beside the program) the player cannot write:
+# the real writability check, not the installed layout, sends the files to
+# the XDG folders. Only meaningful when the game runs as an ordinary user.
+if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null; then
+  mkdir "$work/portable"
+  cp "$build/thornwick" "$work/portable/"
+  cp -r "$work/moved/share/thornwick/Files" "$work/portable/Files"
+  chmod -R a-w "$work/portable"
+  bash "$(dirname "$0")/play_installed.sh" "$work/portable/thornwick" "$work/portable"
+fi
 echo "install: installed tree relocated and read-only; files in the XDG folders only"
