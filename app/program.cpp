@@ -12,6 +12,7 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "media/graphics.h"
+#include "media/paths.h"
 #include "media/platform.h"
 #include "scores/online.h"
 #include "scores/scorefile.h"
@@ -41,6 +42,7 @@ void RunProgram() {
 }
 
 void ResetAll() {
+  media::ResetUserFolders();
   engine::CloseLog();
   media::CloseGraphics();
   media::SetGraphicsDriver(0);

@@ -13,6 +13,7 @@
 #include "engine/settings.h"
 #include "media/files.h"
 #include "media/graphics.h"
+#include "media/paths.h"
 
 namespace engine {
 
@@ -111,7 +112,17 @@ void SetVirtualResolutionByAspect() {
 }
 }  // namespace
 
+namespace {
+// The crash marker lives in the game folder, or beside the player's Setup.ini
+// when the game's own folder is read-only.
+media::Str CrashMarkerPath() {
+  const media::UserFolders& folders = media::CurrentUserFolders();
+  return folders.inPlace ? media::Str(kCrashMarker) : folders.config + kCrashMarker;
+}
+}  // namespace
+
 void ApplyGraphicsSettings() {
+  const media::Str marker = CrashMarkerPath();
   BuildModeList();
   // A resolution that is not usable is replaced by the one in use.
   Settings[Width] = Display.DisplayWidth;
@@ -125,7 +136,7 @@ void ApplyGraphicsSettings() {
   }
   // A marker left by an opening that never finished: OpenGL is suspected, so
   // the alternative driver is used (and saved with the next SaveSetup).
-  if (media::PathType(kCrashMarker) != 0 && Settings[GfxEngine] == 0) Settings[GfxEngine] = 1;
+  if (media::PathType(marker) != 0 && Settings[GfxEngine] == 0) Settings[GfxEngine] = 1;
   const int engine = Settings[GfxEngine];
   if (engine >= 0 && engine <= 2) {
     media::SetGraphicsDriver(engine);
@@ -137,16 +148,17 @@ void ApplyGraphicsSettings() {
           std::to_string(Display.DisplayHeight) + "," + std::to_string(depth));
 
   // The marker lives from here until everything is loaded.
-  if (auto marker = media::OpenWriteFile(kCrashMarker)) {
-    marker->Close();
-    g_markerPath = media::CurrentDir() + "/" + kCrashMarker;
+  if (auto file = media::OpenWriteFile(marker)) {
+    file->Close();
+    // Absolute, so an orderly close finds it whichever folder is current.
+    g_markerPath = marker.size() && marker[0] == '/' ? marker : media::CurrentDir() + "/" + marker;
   }
   OpenDisplay(depth);
   SetVirtualResolutionByAspect();
   LoadCommonObjects();
   LoadGameGraphics();
   LogLine(kRuler);
-  media::DeleteFile(kCrashMarker);
+  media::DeleteFile(marker);
   g_markerPath.clear();
 }
 

@@ -13,6 +13,7 @@
 #include "media/clock.h"
 #include "media/files.h"
 #include "media/input.h"
+#include "media/paths.h"
 #include "media/platform.h"
 #include "scores/scramble.h"
 #include "scores/wire.h"
@@ -42,12 +43,18 @@ void StartUp() {
   scores::BuildDefaultKey();  // the score file and online tokens need it
 
   media::ChangeDir("Files/");
-  OpenLog("Debug.txt");
+  // A read-only Files folder (an installed game) sends the player's files to
+  // the XDG folders; a writable one keeps them beside the assets.
+  const media::UserFolders& folders = media::SetUpUserFolders(media::CurrentDir());
+  OpenLog(folders.inPlace ? media::Str("Debug.txt") : folders.state + "Debug.txt");
   for (const media::Str& line :
        {media::Str("Brenwick's Orvane Engine"), media::Str(kHyphens),
         "Week #" + std::to_string(scores::WeekNumber), media::Str(kHyphens), WindowTitle(),
         media::Str(kHyphens), media::Str(""), media::Str("Loading")})
     LogLine(line);
+  if (!folders.inPlace)
+    LogLine("\tPlayer files: settings in " + folders.config + ", log in " + folders.state +
+            ", scores in " + folders.data + ", screenshots in " + folders.pictures);
 
   AudioDriverList = media::AudioDriverNames();
   LoadSetup();

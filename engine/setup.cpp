@@ -10,6 +10,7 @@
 #include "engine/settings.h"
 #include "media/audio.h"
 #include "media/files.h"
+#include "media/paths.h"
 
 namespace engine {
 
@@ -17,7 +18,8 @@ namespace {
 const char* const kSetupFile = "Setup.ini";
 constexpr int kMaxVolume = 100;  // percent
 
-// Where LoadSetup found (or looked for) the file: "Files/", absolute. Empty
+// Where LoadSetup found (or looked for) the file, absolute, ending in '/':
+// "Files/", or the player's config folder when Files is read-only. Empty
 // until LoadSetup has run.
 media::Str g_setupFolder;
 
@@ -136,10 +138,12 @@ void SelectAudioDriver() {
 }  // namespace
 
 void LoadSetup() {
-  g_setupFolder = media::CurrentDir();
+  const media::UserFolders& folders = media::CurrentUserFolders();
+  g_setupFolder = folders.inPlace ? media::CurrentDir() + "/" : folders.config;
+  const media::Str path = g_setupFolder + kSetupFile;
   bool driverNamed = false;
-  if (media::PathType(kSetupFile) != 0) {
-    if (auto in = media::OpenReadFile(kSetupFile)) {
+  if (media::PathType(path) != 0) {
+    if (auto in = media::OpenReadFile(path)) {
       LogLine("\tReading Setup File");
       int ignored = 0;
       do {
@@ -166,7 +170,7 @@ void SaveSetup() {
   // The file goes back where it was read, whichever folder is current now;
   // before any LoadSetup, "Files/" is the parent of the game folder.
   const media::Str path =
-      g_setupFolder.empty() ? media::Str("../") + kSetupFile : g_setupFolder + "/" + kSetupFile;
+      g_setupFolder.empty() ? media::Str("../") + kSetupFile : g_setupFolder + kSetupFile;
   auto out = media::OpenWriteFileSafely(path);
   if (!out) return;
 

@@ -4,7 +4,8 @@
 
 namespace engine {
 
-// Runs with "Files/" current: fills Settings and KeyBindings, picks the audio
+// Runs with "Files/" current (the file is read there, or from the player's
+// config folder when Files is read-only): fills Settings and KeyBindings, picks the audio
 // driver (the named one, else a default from AudioDriverList), and remembers
 // the folder so that SaveSetup writes the file back to it.
 void LoadSetup();

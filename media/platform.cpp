@@ -15,6 +15,7 @@
 #include "media/files.h"
 #include "media/input.h"
 #include "media/internal.h"
+#include "media/paths.h"
 
 namespace media {
 
@@ -335,7 +336,11 @@ void ChangeToProgramDir() {
   buf[n] = 0;
   Str path(buf);
   const size_t slash = path.rfind('/');
-  if (slash != Str::npos) ChangeDir(path.substr(0, slash + 1));
+  if (slash == Str::npos) return;
+  const Str programFolder = path.substr(0, slash + 1);
+  const Str root = AssetRootFor(programFolder, [](const Str& p) { return PathType(p) == 2; });
+  SetInstalledTree(!root.empty() && root != programFolder);
+  ChangeDir(root.empty() ? programFolder : root);
 }
 
 }  // namespace media

@@ -49,8 +49,9 @@ bool EndSignalled();  // a SIGTERM or SIGINT has arrived
 // touch the display; the process then ends at once with exit code 1.
 void SetDisplayLostHook(std::function<void()> hook);
 
-// Changes into the folder that holds the executable (so "Files/" beside the
-// program is found wherever it is started from).
+// Changes into the folder that holds the game's "Files/": the executable's
+// own folder, else "../share/thornwick/" from it (an installed tree), so the
+// assets are found wherever the program is started from.
 void ChangeToProgramDir();
 
 }  // namespace media

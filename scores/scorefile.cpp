@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/files.h"
+#include "media/paths.h"
 #include "scores/online.h"
 #include "scores/scramble.h"
 
@@ -117,10 +118,19 @@ void MergeUnseen(const FileContent& file) {
   SortScoreList();
 }
 
+}  // namespace
+
+Str ScoreFilePath() {
+  const media::UserFolders& folders = media::CurrentUserFolders();
+  return folders.inPlace ? Str(ScoreFileName) : folders.data + ScoreFileName;
+}
+
+namespace {
+
 // "nuscores.dat.damaged", or the first numbered name that is free, so an
 // older kept copy is never overwritten.
 Str DamagedName() {
-  const Str base = Str(ScoreFileName) + ".damaged";
+  const Str base = ScoreFilePath() + ".damaged";
   if (media::PathType(base) == 0) return base;
   for (int n = 2;; ++n) {
     const Str name = base + "." + std::to_string(n);
@@ -191,10 +201,10 @@ std::shared_ptr<Scores> ParseRecordText(const Str& text) {
 
 ScoreFileReport LoadScores() {
   ScoreFileReport report;
-  if (media::PathType(ScoreFileName) == 0) return report;
-  const media::FileStamp stamp = media::StampOf(ScoreFileName);
+  if (media::PathType(ScoreFilePath()) == 0) return report;
+  const media::FileStamp stamp = media::StampOf(ScoreFilePath());
   std::vector<uint8_t> bytes;
-  if (!media::ReadFileBytes(ScoreFileName, bytes)) {
+  if (!media::ReadFileBytes(ScoreFilePath(), bytes)) {
     report.ok = false;
     report.note = Str("\t") + ScoreFileName + " could not be read; the scores in memory are kept";
     return report;
@@ -226,9 +236,9 @@ ScoreFileReport LoadScores() {
 ScoreFileReport SaveScores() {
   ScoreFileReport report;
   std::vector<uint8_t> old;
-  const bool changedSince = g_knownDamaged || !(media::StampOf(ScoreFileName) == g_knownStamp);
-  if (media::PathType(ScoreFileName) != 0 && changedSince) {
-    if (!media::ReadFileBytes(ScoreFileName, old)) {
+  const bool changedSince = g_knownDamaged || !(media::StampOf(ScoreFilePath()) == g_knownStamp);
+  if (media::PathType(ScoreFilePath()) != 0 && changedSince) {
+    if (!media::ReadFileBytes(ScoreFilePath(), old)) {
       // Replacing a file we cannot read could destroy what it holds.
       report.ok = false;
       report.note = Str("\t") + ScoreFileName + " could not be read, so it was not replaced";
@@ -261,14 +271,14 @@ ScoreFileReport SaveScores() {
     lines.emplace(text, std::move(line));
     written.insert(std::move(text));
   }
-  if (!media::WriteFileBytesSafely(ScoreFileName, data)) {
+  if (!media::WriteFileBytesSafely(ScoreFilePath(), data)) {
     report.ok = false;
     report.note = Str("\t") + ScoreFileName + " could not be written; the scores stay in memory";
     return report;
   }
   g_known = std::move(written);
   g_lines = std::move(lines);
-  g_knownStamp = media::StampOf(ScoreFileName);
+  g_knownStamp = media::StampOf(ScoreFilePath());
   g_knownDamaged = false;
   report.records = static_cast<int>(g_known.size());
   return report;

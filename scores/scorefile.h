@@ -1,4 +1,5 @@
-// The score file "nuscores.dat" in the game folder: the credentials line,
+// The score file "nuscores.dat" in the game folder (or the player's data
+// folder, see ScoreFilePath): the credentials line,
 // then one scrambled line per local record, newest first. Records from the
 // score server are never written.
 //
@@ -16,6 +17,9 @@
 namespace scores {
 
 constexpr const char* ScoreFileName = "nuscores.dat";
+// Where the file is read and written: ScoreFileName in the current (game)
+// folder, or in the player's data folder when the game's folder is read-only.
+media::Str ScoreFilePath();
 
 // What a load or save did, for the caller's log.
 struct ScoreFileReport {

@@ -14,9 +14,10 @@ echo "== Unit tests under AddressSanitizer and UBSan (build-asan/)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHORNWICK_SANITIZE=ON \
   -DTHORNWICK_BENCH=OFF > /dev/null
 cmake --build build-asan -j"$jobs"
-# The X display tests need no second run; the sanitizers watch the rest.
+# The X display tests and the installed-program tests (the install tree and
+# the Debian package) need no second run; the sanitizers watch the rest.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|gpu_drivers')
+  ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|gpu_drivers|install_tree|debian_package')
 
 echo "== Fuzz targets, 30 s each (build-fuzz/)"
 bash scripts/fuzz.sh 30

@@ -17,6 +17,7 @@
 #include "media/image.h"
 #include "media/input.h"
 #include "media/keys.h"
+#include "media/paths.h"
 #include "media/pixmap.h"
 #include "media/random.h"
 #include "scores/wire.h"
@@ -207,7 +208,9 @@ void TakeScreenshot() {
   const media::Str name = ScreenshotFileName(media::CurrentLocalTime());
   engine::LogLine("\tSaving Screenshot : " + name);
   // Written through a temporary file: a failed save leaves no half picture.
-  const int saved = shot ? media::SavePixmapPNG(*shot, name, 9) : 0;
+  // In place that is the folder above the game folder; an installed game
+  // saves to the player's pictures folder instead.
+  const int saved = shot ? media::SavePixmapPNG(*shot, media::ScreenshotFolder() + name, 9) : 0;
   engine::LogLine("\tSaved Screenshot " + std::to_string(saved));
   engine::LogLine("");
   media::ChangeDir(gameFolder);

@@ -20,4 +20,8 @@ void GenerateLogos(const std::string& root);        // logos.cpp
 void GenerateGameSprites(const std::string& root);  // game_sprites.cpp
 void GenerateBackgrounds(const std::string& root);  // backgrounds.cpp
 
+// The desktop icon: the first stage's ball, drawn at each of the usual
+// hicolor sizes into root/NxN/apps/thornwick.png (app_icon.cpp).
+void GenerateAppIcons(const std::string& root);
+
 }  // namespace assetgen

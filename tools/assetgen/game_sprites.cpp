@@ -170,9 +170,14 @@ Surface BallSurface(const StageLook& s, float th, float r) {
   return {base};
 }
 
-Canvas DrawBall(const StageLook& s, float turn_deg) {
-  Canvas cv(64, 64);
-  const float cx = 32, cy = 32, R = 29.5f;
+}  // namespace
+
+// The ball of a stage turned by turn_deg, size pixels square (64 in the
+// sprite sheet; the desktop icon draws it at other sizes).
+Canvas DrawBall(const StageLook& s, float turn_deg, int size) {
+  Canvas cv(size, size);
+  const float k = size / 64.0f;  // 1 for the game's sprite sheet
+  const float cx = 32 * k, cy = 32 * k, R = 29.5f * k;
   // Light from the upper left, towards the viewer.
   float lx = -0.5f, ly = -0.65f, lz = 0.58f;
   float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
@@ -181,8 +186,8 @@ Canvas DrawBall(const StageLook& s, float turn_deg) {
   float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
   hx /= hl, hy /= hl, hz /= hl;
   RGBA rim = Hex(s.ball_rim);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
       float acc[4] = {0, 0, 0, 0};
       for (int sy = 0; sy < 3; ++sy)
         for (int sx = 0; sx < 3; ++sx) {
@@ -213,10 +218,12 @@ Canvas DrawBall(const StageLook& s, float turn_deg) {
       d[0] = acc[0] / 9, d[1] = acc[1] / 9, d[2] = acc[2] / 9, d[3] = acc[3] / 9;
     }
   // A soft window reflection on top.
-  Shape shine = Rotate(Ellipse(22, 19, 9, 5), 22, 19, -35);
-  cv.Fill(shine, Linear(22, 14, Hex(0xffffff, 0.55f), 22, 24, Hex(0xffffff, 0.0f)));
+  Shape shine = Rotate(Ellipse(22 * k, 19 * k, 9 * k, 5 * k), 22 * k, 19 * k, -35);
+  cv.Fill(shine, Linear(22 * k, 14 * k, Hex(0xffffff, 0.55f), 22 * k, 24 * k, Hex(0xffffff, 0.0f)));
   return cv;
 }
+
+namespace {
 
 void WriteBalls(const std::string& dir) {
   media::TPixmap sheet(640, 640);
@@ -224,7 +231,7 @@ void WriteBalls(const std::string& dir) {
     const StageLook& s = kStages[st];
     float period = 360.0f / BallSymmetry(s.motif);
     for (int f = 0; f < 10; ++f) {
-      Canvas cv = DrawBall(s, period * f / 10.0f);
+      Canvas cv = DrawBall(s, period * f / 10.0f, 64);
       cv.CopyTo(sheet, f * 64, st * 64);
     }
   }

@@ -14,8 +14,18 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: assetgen FILES_FOLDER\n");
+    std::fprintf(stderr, "usage: assetgen FILES_FOLDER | assetgen --app-icons ICONS_FOLDER\n");
     return 2;
+  }
+  if (std::string(argv[1]) == "--app-icons") {
+    if (argc < 3) return 2;
+    try {
+      assetgen::GenerateAppIcons(argv[2]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "assetgen: %s\n", e.what());
+      return 1;
+    }
+    return 0;
   }
   const std::string root = argv[1];
   // An optional second argument limits the run to one family (for working
