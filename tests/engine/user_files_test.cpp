@@ -48,6 +48,7 @@ class UserFiles : public enginetest::DataTreeTest {
       engine::StartUp();
       harness::HoldKey(media::key::Escape, media::Millisecs() + 200);
       ui::TitleMenu();
+      harness::HoldKey(media::key::Space, media::Millisecs() + 500);  // the farewell's key
       ui::CloseProgram();
     }));
   }

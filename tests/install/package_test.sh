@@ -24,10 +24,13 @@ dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' > "$work/list"
 if grep -vE '^\./usr/(bin/thornwick|bin/thornwick_server|share/thornwick/Files/|share/doc/thornwick/|share/applications/thornwick\.desktop$|share/metainfo/org\.thornwick\.Thornwick\.metainfo\.xml$|share/icons/hicolor/[0-9]+x[0-9]+/apps/thornwick\.png$|lib/systemd/system/thornwick-server\.service$)' "$work/list"; then
   fail "unexpected files in the package (above)"
 fi
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|prerm|postrm' && fail "maintainer scripts would enable the unit"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/thornwick-server.service | grep -q "^ExecStart=/usr/bin/thornwick_server " ||
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+grep -E 'postinst|prerm|postrm' <<<"$control" && fail "maintainer scripts would enable the unit"
+# Read whole before matching: grep -q stopping early would break the pipe.
+unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/thornwick-server.service)
+grep -q "^ExecStart=/usr/bin/thornwick_server " <<<"$unit" ||
   fail "the unit does not name /usr/bin/thornwick_server"
-if dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/bin/*' | grep -aq "$build"; then
+if dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/bin/*' | grep -ac "$build" > /dev/null; then
   echo "package: note: the binaries hold the build path (debug file names)" >&2
 fi
 

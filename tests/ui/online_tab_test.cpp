@@ -10,7 +10,9 @@
 #include <random>
 
 #include "app/program.h"
+#include "engine/assets.h"
 #include "engine/display.h"
+#include "engine/frame.h"
 #include "engine/mainflow.h"
 #include "game/objects.h"
 #include "media/clock.h"
@@ -312,7 +314,17 @@ class OnlineTabLive : public enginetest::DataTreeTest {
   void RunMenu(const std::function<void(int)>& script, bool startUp) {
     int first = 0;
     EXPECT_FALSE(harness::RunUntilEnd([&] {
-      if (startUp) engine::StartUp();
+      if (startUp) {
+        // The display and common objects as start-up leaves them at 800 x 600
+        // (without the start-up benchmark, which only sets budgets and is
+        // slow under the sanitizers).
+        harness::OpenDisplay(800, 600, 1280, 960);
+        engine::Display.DisplayOpen = 1;
+        media::ChangeDir(GameFolder());
+        engine::LoadCommonObjects();  // the score file last
+        engine::LoadGameImages();
+        engine::Frame.ShowDebug = 0;
+      }
       first = hl::FlipCount();
       hl::OnFlip([&](int f) {
         script(f - first);
