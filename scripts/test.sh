@@ -15,4 +15,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHORNWICK_SANITIZE=
 cmake --build build-asan -j"$jobs"
 # The X display tests need no second run; the sanitizers watch the rest.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|gpu_drivers')
+  ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|smoke_ending|gpu_drivers')
