@@ -17,7 +17,7 @@ cmake --build build-asan -j"$jobs"
 # The X display tests and the installed-program tests (the install tree and
 # the Debian package) need no second run; the sanitizers watch the rest.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|gpu_drivers|install_tree|debian_package')
+  ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|smoke_ending|gpu_drivers|install_tree|debian_package')
 
 echo "== Fuzz targets, 30 s each (build-fuzz/)"
 bash scripts/fuzz.sh 30
