@@ -36,7 +36,7 @@ struct AudioState {
   // At process end the device is let go, not closed through SDL (see
   // internal::PlatformGone).
   ~AudioState() {
-    static TAudioDriver* let_go = nullptr;  // still reachable: not a leak to a checker
+    [[maybe_unused]] static TAudioDriver* let_go = nullptr;  // still reachable: not a leak to a checker
     if (internal::PlatformGone()) let_go = current.release();
   }
 };

@@ -32,7 +32,7 @@ struct GraphicsState {
   // spins for ever).
   ~GraphicsState() {
     if (!internal::PlatformGone()) return;
-    static TRenderDriver* let_go[3];  // still reachable: not a leak to a checker
+    [[maybe_unused]] static TRenderDriver* let_go[3];  // still reachable: not a leak to a checker
     for (size_t i = 0; i < drivers.size(); ++i) let_go[i] = drivers[i].release();
   }
 };
