@@ -177,9 +177,13 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   Frame.MouseClick1 = media::MouseHitCount(1);
   Frame.MouseClick2 = media::MouseHitCount(2);
 
-  // 11. Pace at about 60 frames per second; always sleeps at least once. A
+  // 11. Pace at about 60 frames per second; always sleeps at least once. The
+  // drawing so far is handed to the driver first, so a GPU (or a GL that
+  // rasterizes on its own threads) works through it during the wait and
+  // the present afterwards only swaps. A
   // clock that went backwards (or wrapped) ends the wait instead of
   // stretching it over the whole jump.
+  media::SubmitDrawing();
   const double due = (Frame.LastFrameMillis - 2) + 1000.0 / 60.0;
   int now;
   do {

@@ -212,6 +212,12 @@ bool DisplayModeExists(int width, int height, int depth, int hertz) {
   return false;
 }
 
+void SubmitDrawing() {
+  if (!Drawable()) return;
+  g.driver->Submit();
+  if (IsHeadless()) internal::HeadlessSubmit();
+}
+
 void FlipDisplay(int sync) {
   if (!Drawable()) {
     // Headless scripts still see the frame end, display or not.
@@ -234,6 +240,7 @@ void FlipDisplay(int sync) {
     if (g.flip_target > now) Delay(g.flip_target - now);
     else g.flip_target = now;
   }
+  if (IsHeadless()) internal::HeadlessBeforePresent();
   g.driver->Present(vsync);
   if (IsHeadless()) internal::HeadlessAfterFlip();
   PumpEvents();

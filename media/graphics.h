@@ -57,6 +57,9 @@ bool DisplayModeExists(int width, int height, int depth, int hertz);
 // sync 0: return at once; 1: wait for vertical blank; -1: vertical blank in
 // full screen, software pacing at the opening's hertz in a window.
 void FlipDisplay(int sync = -1);
+// Hands the drawing queued so far to the driver (see TRenderDriver::Submit);
+// the frame service calls it just before its pacing wait.
+void SubmitDrawing();
 
 void SetVirtualResolution(float width, float height);
 float VirtualResolutionWidth();

@@ -3,6 +3,7 @@
 #include "media/headless.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "media/input.h"
@@ -24,6 +25,9 @@ struct HeadlessState {
   TPixmap presented;
   double draw_cost = 0;  // virtual ms per drawn quad
   double draw_debt = 0;
+  double present_cost = 0;   // virtual ms per quad, on the presentation device
+  uint64_t handed_over = 0;  // DrawCallCount() at the last hand-over
+  double device_free = 0;    // virtual ms when the device finishes its queue
   std::vector<DisplayMode> modes = {
       {640, 480, 32, 60},  {800, 600, 32, 60},   {800, 600, 16, 60},   {1024, 768, 32, 60},
       {1280, 720, 32, 60}, {1280, 800, 32, 60},  {1280, 960, 32, 60},  {1280, 1024, 32, 60},
@@ -124,6 +128,11 @@ void SetDrawCost(double ms_per_quad) {
   g_h.draw_cost = ms_per_quad;
   g_h.draw_debt = 0;
 }
+void SetPresentCost(double ms_per_quad) {
+  g_h.present_cost = ms_per_quad;
+  g_h.handed_over = DrawCallCount();
+  g_h.device_free = 0;
+}
 void SetDisplayModes(const std::vector<DisplayMode>& modes) { g_h.modes = modes; }
 
 }  // namespace media::headless
@@ -178,6 +187,22 @@ void HeadlessAfterFlip() {
   kept.insert(kept.end(), g_h.flip_hooks.begin(), g_h.flip_hooks.end());
   g_h.flip_hooks = std::move(kept);
   headless::RunDue();
+}
+
+void HeadlessSubmit() {
+  if (!(g_h.present_cost > 0)) return;
+  const uint64_t drawn = DrawCallCount();
+  if (drawn < g_h.handed_over) g_h.handed_over = drawn;
+  const double start = std::max(g_h.device_free, static_cast<double>(VirtualNow()));
+  g_h.device_free = start + static_cast<double>(drawn - g_h.handed_over) * g_h.present_cost;
+  g_h.handed_over = drawn;
+}
+
+void HeadlessBeforePresent() {
+  if (!(g_h.present_cost > 0)) return;
+  HeadlessSubmit();
+  const double wait = g_h.device_free - static_cast<double>(VirtualNow());
+  if (wait > 0) headless::AdvanceClock(static_cast<int>(std::ceil(wait)));
 }
 
 double HeadlessDrawCost() { return g_h.draw_cost; }

@@ -57,6 +57,12 @@ const TPixmap& LastPresented();
 // Virtual milliseconds each drawn quad costs (0 = free); lets the start-up
 // benchmark see a slow machine.
 void SetDrawCost(double ms_per_quad);
+// Virtual milliseconds each drawn quad costs a simulated presentation device
+// (a GPU, or a GL that rasterizes on its own threads): the cost runs from
+// when the quads are handed over (SubmitDrawing, or the present itself), in
+// parallel with the program, and a present first waits for the device to
+// finish. Drawing itself is then free for the program.
+void SetPresentCost(double ms_per_quad);
 // The display modes the (fake) adapter offers.
 void SetDisplayModes(const std::vector<DisplayMode>& modes);
 

@@ -14,6 +14,10 @@ void VirtualAdvance(int ms);
 bool VirtualLocalTime(LocalTime& out);  // false when no time was set
 void HeadlessPump();                    // runs due scheduled actions
 void HeadlessAfterFlip();               // flip count, flip actions, capture
+// The simulated presentation device: SubmitDrawing hands it the quads drawn
+// since the last hand-over; a present hands over the rest and waits for it.
+void HeadlessSubmit();
+void HeadlessBeforePresent();
 double HeadlessDrawCost();
 const std::vector<DisplayMode>& HeadlessDisplayModes();
 void HeadlessReset();

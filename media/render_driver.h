@@ -84,6 +84,12 @@ class TRenderDriver {
                         int blend) = 0;
   // The back buffer's rectangle as RGBA (clipped to the display).
   virtual TPixmap Grab(int x, int y, int w, int h) = 0;
+  // Hands every queued drawing command over to whatever rasterizes it, so
+  // the work proceeds while the program waits for the frame's due time:
+  // a GPU driver sends its batch and flushes, the software driver
+  // rasterizes its command list. Drawing may go on afterwards (the frame
+  // service draws its comments after the wait); Present shows it all.
+  virtual void Submit() {}
   // Shows the finished frame (sync handled by the caller except vsync).
   virtual void Present(bool vsync) = 0;
 };
