@@ -14,23 +14,40 @@
 // process, so Mesa's rasterizer threads count too) is reported beside them.
 // Run under Xvfb: bench/run_sprites.sh.
 //
+// Then the start-up benchmark itself (the engine test) runs on each of our
+// drivers through the program's real display set-up and paced frame loop,
+// and its best load is set beside the unpaced figures: the paced loop should
+// lose little to the unpaced one when drawing overlaps the pacing wait.
+//
 // Arguments: frames=<timed frames per load> (default 7), rounds=<rounds>
-// (default 3), only=<parts of renderer names, comma-separated>.
+// (default 3), only=<parts of renderer names, comma-separated>,
+// enginetest=0 to skip the engine test runs.
 #include <SDL.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/display.h"
+#include "engine/enginetest.h"
+#include "engine/frame.h"
+#include "engine/mainflow.h"
+#include "engine/settings.h"
+#include "media/audio.h"
+#include "media/files.h"
 #include "media/graphics.h"
+#include "media/paths.h"
 #include "media/platform.h"
 #include "media/random.h"
+#include "scores/scramble.h"
 
 namespace {
 
@@ -279,6 +296,55 @@ bool Selected(const std::string& only, const std::string& label) {
   return false;
 }
 
+// ---- The engine test through the program's own set-up --------------------------
+// The generated assets are copied to a scratch folder (the display set-up
+// writes a marker beside them and the scores load from there); then, for each
+// driver, the display is applied as the program applies it, which runs the
+// engine test in the real paced loop. Returns the best load per slot (-1 when
+// the slot was not run or no assets were found).
+std::vector<int> EngineTestBests(const std::string& only, const std::vector<std::string>& labels) {
+  namespace fs = std::filesystem;
+  std::vector<int> best(3, -1);
+  const fs::path source = fs::canonical("/proc/self/exe").parent_path().parent_path() / "Files";
+  const std::string game = engine::GameFolderName();
+  if (!fs::exists(source / "Common") || !fs::exists(source / game)) {
+    std::printf("engine test: no generated assets in %s\n", source.c_str());
+    return best;
+  }
+  const fs::path root = fs::temp_directory_path() / ("thornwick_sprites_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "Files");
+  fs::copy(source / "Common", root / "Files" / "Common", fs::copy_options::recursive);
+  fs::copy(source / game, root / "Files" / game, fs::copy_options::recursive);
+  const media::Str before = media::CurrentDir();
+  engine::ResetDisplay();
+  engine::ResetSettings();
+  engine::ResetFrameService();
+  scores::BuildDefaultKey();
+  media::ChangeDir((root / "Files").string());
+  media::SetUpUserFolders(media::CurrentDir());
+  engine::AudioDriverList = media::AudioDriverNames();
+  media::ChangeDir(game);
+  for (int slot = 0; slot < 3; ++slot) {
+    if (!Selected(only, labels[static_cast<size_t>(slot)])) continue;
+    engine::Settings[engine::GfxEngine] = slot;
+    engine::Settings[engine::Fullscreen] = 0;
+    engine::Settings[engine::ESS] = 0;
+    engine::Display.DisplayWidth = kWindowW;
+    engine::Display.DisplayHeight = kWindowH;
+    engine::ApplyGraphicsSettings();
+    best[static_cast<size_t>(slot)] = engine::Display.DisplayOpen ? engine::EngineTestBest() : -1;
+    std::printf("  engine test, %-30s best %6d\n", labels[static_cast<size_t>(slot)].c_str(),
+                best[static_cast<size_t>(slot)]);
+    std::fflush(stdout);
+  }
+  media::CloseGraphics();
+  engine::Display.DisplayOpen = 0;
+  media::ChangeDir(before);
+  fs::remove_all(root);
+  return best;
+}
+
 struct Row {
   std::string label, detail;
   int load = -1;        // best round
@@ -289,10 +355,12 @@ struct Row {
 
 int main(int argc, char** argv) {
   std::string only;
+  bool engine_test = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "frames=", 7) == 0) g_timed_frames = std::max(3, std::atoi(argv[i] + 7));
     else if (std::strncmp(argv[i], "rounds=", 7) == 0) g_rounds = std::max(1, std::atoi(argv[i] + 7));
     else if (std::strncmp(argv[i], "only=", 5) == 0) only = argv[i] + 5;
+    else if (std::strcmp(argv[i], "enginetest=0") == 0) engine_test = false;
   }
   if (!media::InitMedia(media::Backend::Sdl)) {
     std::fprintf(stderr, "no display (run under xvfb-run: bench/run_sprites.sh)\n");
@@ -346,6 +414,27 @@ int main(int argc, char** argv) {
               cost_ratio(0, 3));
   std::printf("%-36s %13.2fx %17.2fx   (goal >= 5)\n", "ours-software vs SDL-software:",
               ratio(2, 4), cost_ratio(2, 4));
+
+  if (engine_test) {
+    // The engine test's best is sprites of one group a frame; the unpaced
+    // figures above hold two groups, so they compare as sprites a frame.
+    std::printf("\nThe engine test in the paced frame loop (800x600 window)\n");
+    const std::vector<int> best =
+        EngineTestBests(only, {rows[0].label, rows[1].label, rows[2].label});
+    const int sdl_gl = rows[3].load > 0 ? 2 * rows[3].load : 0;
+    auto per = [](int a, int b) { return a > 0 && b > 0 ? static_cast<double>(a) / b : 0.0; };
+    std::printf("\n%-40s %12s %14s %14s\n", "driver", "best (paced)", "unpaced/frm",
+                "paced/unpaced");
+    for (int slot = 0; slot < 3; ++slot) {
+      const int unpaced = rows[static_cast<size_t>(slot)].load > 0 ? 2 * rows[static_cast<size_t>(slot)].load : 0;
+      std::printf("%-40s %12d %14d %13.2fx\n", rows[static_cast<size_t>(slot)].label.c_str(),
+                  best[static_cast<size_t>(slot)], unpaced, per(best[static_cast<size_t>(slot)], unpaced));
+    }
+    std::printf("\n%-44s %8.2fx   (goal >= 0.8)\n", "engine test ours-GL vs SDL-opengl sprites/frame:",
+                per(best[0], sdl_gl));
+    std::printf("%-44s %8.2fx   (goal >= 2.5)\n", "engine test ours-software vs SDL-opengl:",
+                per(best[2], sdl_gl));
+  }
   media::ShutdownMedia();
   return 0;
 }

@@ -26,6 +26,8 @@ constexpr int kTolerance = 2;           // frames per second below the target
 constexpr int kSlowTarget = 30;
 constexpr float kLogoScale = 1.5f;
 
+int g_lastBest = 0;
+
 // The backdrop with both logos; p runs -1..1 during the intro and is 1 after.
 void DrawLogoFrame(float p) {
   BeginDrawFrame(1);
@@ -84,6 +86,7 @@ void EngineTest(int targetFps, int spriteScale) {
     if (Frame.FPS <= held && n > kLoadStep) n = kMeasureLast;
   }
   LogLine("Test Complete");
+  g_lastBest = best;
 
   Frame.DrawLimit[1] = media::Trunc(best * 0.4);
   Frame.DrawLimit[2] = media::Trunc(best * 0.4);
@@ -111,5 +114,7 @@ void EngineTest(int targetFps, int spriteScale) {
   LogLine("");
   Frame.ShowDebug = 0;
 }
+
+int EngineTestBest() { return g_lastBest; }
 
 }  // namespace engine

@@ -8,5 +8,8 @@ namespace engine {
 
 // Runs inside every ApplyGraphicsSettings as EngineTest(60, 2).
 void EngineTest(int targetFps, int spriteScale);
+// The largest load the last run held (0 before any run, or when none held),
+// before the budgets are derived from it and raised to their floors.
+int EngineTestBest();
 
 }  // namespace engine

@@ -16,12 +16,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "media/band_pool.h"
 #include "media/render_driver.h"
 #include "media/window.h"
 
@@ -58,24 +61,35 @@ inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
   return q;
 }
 
-// A texture as the rasterizer wants it: 0xAARRGGBB words, rows top to bottom.
-class SoftTexture : public TTexture {
- public:
+// A texture's texels as the rasterizer wants them: 0xAARRGGBB words, rows
+// top to bottom. Shared with the recorded commands that sample them, so a
+// texture changed or let go before its commands are rasterized leaves them
+// the texels they were recorded with.
+struct TexData {
+  int width = 0, height = 0, flags = 0;
   std::vector<uint32_t> texels;
 };
 
-void ConvertPixmap(const TPixmap& pixmap, SoftTexture& tex) {
+class SoftTexture : public TTexture {
+ public:
+  std::shared_ptr<const TexData> data;
+};
+
+std::shared_ptr<const TexData> ConvertPixmap(const TPixmap& pixmap, int flags) {
+  auto tex = std::make_shared<TexData>();
   const bool valid = pixmap.width > 0 && pixmap.height > 0 && pixmap.pitch >= pixmap.width * 4 &&
                      pixmap.pixels.size() >= static_cast<size_t>(pixmap.pitch) * pixmap.height;
-  tex.width = valid ? pixmap.width : 0;
-  tex.height = valid ? pixmap.height : 0;
-  tex.texels.assign(static_cast<size_t>(tex.width) * tex.height, 0);
-  for (int y = 0; y < tex.height; ++y) {
+  tex->width = valid ? pixmap.width : 0;
+  tex->height = valid ? pixmap.height : 0;
+  tex->flags = flags;
+  tex->texels.assign(static_cast<size_t>(tex->width) * tex->height, 0);
+  for (int y = 0; y < tex->height; ++y) {
     const uint8_t* s = pixmap.Row(y);
-    uint32_t* d = tex.texels.data() + static_cast<size_t>(y) * tex.width;
-    for (int x = 0; x < tex.width; ++x, s += 4)
+    uint32_t* d = tex->texels.data() + static_cast<size_t>(y) * tex->width;
+    for (int x = 0; x < tex->width; ++x, s += 4)
       d[x] = (uint32_t{s[3]} << 24) | (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
   }
+  return tex;
 }
 
 // ---- Blending ---------------------------------------------------------------
@@ -381,7 +395,47 @@ inline int64_t ClampGradient(double g) {
                                          static_cast<double>(kMaxGradient)));
 }
 
+// ---- Recorded drawing -------------------------------------------------------
+struct TexStep {
+  int64_t u_ref = 0, v_ref = 0;   // 32.32 texels at the centre of pixel (i_ref, j_ref)
+  int64_t gx_u = 0, gx_v = 0;     // per pixel to the right
+  int64_t gy_u = 0, gy_v = 0;     // per row down
+  int i_ref = 0, j_ref = 0;
+};
+
+// One drawing operation, recorded with everything it needs so that any
+// thread can rasterize any band of it later, with the same result as
+// drawing it at once.
+struct Command {
+  std::shared_ptr<const TexData> tex;  // null: a filled shape (or a clear)
+  int64_t fx[4], fy[4];                // corners, snapped to sub-pixels
+  TexStep ts;                          // texel coordinates over the whole quad
+  Rect clip;                           // the viewport when it was drawn
+  int row0, row1;                      // rows it may touch
+  uint32_t clear;                      // a clear: the colour (0xFFRRGGBB)
+  uint8_t r, g, b, a;                  // modulation colour
+  uint8_t blend;
+  bool is_clear, mod, filtered;
+};
+
+// Commands are rasterized once this many are queued, so the memory a frame
+// of any size takes stays bounded.
+constexpr size_t kMaxQueued = 16384;
+// A band is at least this many rows: thinner bands would set up every quad
+// that crosses them again for little work each.
+constexpr int kMinBandRows = 8;
+
+// How a frame is split: threads (0 = one per core) and bands (0 = four per
+// thread). Set for tests and benchmarks; read at every rasterization.
+std::atomic<int> g_raster_threads{0};
+std::atomic<int> g_raster_bands{0};
+
 // ---- The driver -------------------------------------------------------------
+// Drawing records commands; Submit, Grab and Present rasterize them. The
+// frame is cut into horizontal bands, each rasterized by one thread taking
+// every command in order, so bands never share a pixel and blending order
+// within a pixel is the order of drawing: the picture does not depend on
+// how it was split.
 class SoftwareDriver : public TRenderDriver {
  public:
   ~SoftwareDriver() override { Close(); }
@@ -405,6 +459,8 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   void Close() override {
+    commands_.clear();  // work queued for a display that is going away
+    commands_.shrink_to_fit();
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
     frame_surface_ = nullptr;
     if (window_) DestroyDisplayWindow(window_);
@@ -420,13 +476,19 @@ class SoftwareDriver : public TRenderDriver {
 
   std::unique_ptr<TTexture> CreateTexture(const TPixmap& pixmap, int flags) override {
     auto tex = std::make_unique<SoftTexture>();
+    tex->data = ConvertPixmap(pixmap, flags);
+    tex->width = tex->data->width;
+    tex->height = tex->data->height;
     tex->flags = flags;
-    ConvertPixmap(pixmap, *tex);
     return tex;
   }
 
   void UpdateTexture(TTexture& texture, const TPixmap& pixmap) override {
-    if (auto* soft = dynamic_cast<SoftTexture*>(&texture)) ConvertPixmap(pixmap, *soft);
+    if (auto* soft = dynamic_cast<SoftTexture*>(&texture)) {
+      soft->data = ConvertPixmap(pixmap, soft->flags);
+      soft->width = soft->data->width;
+      soft->height = soft->data->height;
+    }
   }
 
   void SetViewport(int x, int y, int w, int h) override {
@@ -438,59 +500,72 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   void Cls(uint8_t r, uint8_t g, uint8_t b) override {
-    const uint32_t c = kOpaque | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
-    std::fill(buffer_.begin(), buffer_.end(), c);
+    if (!open_) return;
+    // Everything before a clear is hidden by it.
+    commands_.clear();
+    Command& c = commands_.emplace_back();
+    c.is_clear = true;
+    c.clear = kOpaque | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    c.row0 = 0;
+    c.row1 = height_;
   }
 
   void DrawQuad(const TQuad& quad, TTexture* texture, TColor color, int blend) override {
     if (!open_) return;
     auto* tex = static_cast<SoftTexture*>(texture);
-    if (tex && (tex->width <= 0 || tex->height <= 0)) return;
+    if (tex && (!tex->data || tex->data->width <= 0 || tex->data->height <= 0)) return;
 
-    int64_t fx[4], fy[4];
+    Command c;
     for (int k = 0; k < 4; ++k) {
       if (!std::isfinite(quad.x[k]) || !std::isfinite(quad.y[k])) return;
-      fx[k] = Snap(quad.x[k]);
-      fy[k] = Snap(quad.y[k]);
+      c.fx[k] = Snap(quad.x[k]);
+      c.fy[k] = Snap(quad.y[k]);
     }
     QuadCoverage cov;
-    if (!cov.Setup(fx, fy, viewport_)) return;
-
-    Prefetch(cov);
-    Modulate m = MakeModulate(color);
-    const bool mod = !(m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255);
-    if (!tex) {
-      RunFlat(cov, m, blend);
-      return;
+    if (!cov.Setup(c.fx, c.fy, viewport_)) return;
+    c.clip = viewport_;
+    c.row0 = cov.row0();
+    c.row1 = cov.row1();
+    c.is_clear = false;
+    c.r = color.r, c.g = color.g, c.b = color.b;
+    c.a = AlphaByte(color.a);
+    c.mod = !(c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255);
+    c.blend = static_cast<uint8_t>(blend >= kBlendMask && blend <= kBlendMultiply ? blend
+                                                                                   : kBlendSolid);
+    c.filtered = false;
+    if (tex) {
+      const TexData& data = *tex->data;
+      // Texel coordinates (32.32) as an affine function of the pixel centre,
+      // from the corners top-left, top-right and bottom-left, referred to the
+      // quad's first covered pixel in the whole viewport (not in a band), so
+      // every band computes the same texel for a pixel.
+      const int64_t ax = c.fx[1] - c.fx[0], ay = c.fy[1] - c.fy[0];
+      const int64_t bx = c.fx[3] - c.fx[0], by = c.fy[3] - c.fy[0];
+      const int64_t det = ax * by - ay * bx;
+      if (det == 0) return;
+      const double u0 = static_cast<double>(quad.u0) * data.width * 4294967296.0;
+      const double v0 = static_cast<double>(quad.v0) * data.height * 4294967296.0;
+      const double du = static_cast<double>(quad.u1 - quad.u0) * data.width * 4294967296.0;
+      const double dv = static_cast<double>(quad.v1 - quad.v0) * data.height * 4294967296.0;
+      const double ddet = static_cast<double>(det);
+      TexStep& ts = c.ts;
+      ts.gx_u = ClampGradient(du * static_cast<double>(kSub * by) / ddet);
+      ts.gy_u = ClampGradient(du * static_cast<double>(-kSub * bx) / ddet);
+      ts.gx_v = ClampGradient(dv * static_cast<double>(-kSub * ay) / ddet);
+      ts.gy_v = ClampGradient(dv * static_cast<double>(kSub * ax) / ddet);
+      ts.i_ref = cov.col0();
+      ts.j_ref = cov.row0();
+      const int64_t px = int64_t{ts.i_ref} * kSub + kHalf - c.fx[0];
+      const int64_t py = int64_t{ts.j_ref} * kSub + kHalf - c.fy[0];
+      const double s_num = static_cast<double>(px * by - py * bx);
+      const double t_num = static_cast<double>(py * ax - px * ay);
+      ts.u_ref = ToFixed(u0 + du * s_num / ddet);
+      ts.v_ref = ToFixed(v0 + dv * t_num / ddet);
+      c.filtered = (data.flags & kImageFiltered) != 0;
+      c.tex = tex->data;
     }
-
-    // Texel coordinates (32.32) as an affine function of the pixel centre,
-    // from the corners top-left, top-right and bottom-left.
-    const int64_t ax = fx[1] - fx[0], ay = fy[1] - fy[0];
-    const int64_t bx = fx[3] - fx[0], by = fy[3] - fy[0];
-    const int64_t det = ax * by - ay * bx;
-    if (det == 0) return;
-    const double u0 = static_cast<double>(quad.u0) * tex->width * 4294967296.0;
-    const double v0 = static_cast<double>(quad.v0) * tex->height * 4294967296.0;
-    const double du = static_cast<double>(quad.u1 - quad.u0) * tex->width * 4294967296.0;
-    const double dv = static_cast<double>(quad.v1 - quad.v0) * tex->height * 4294967296.0;
-    const double ddet = static_cast<double>(det);
-    TexStep ts;
-    ts.gx_u = ClampGradient(du * static_cast<double>(kSub * by) / ddet);
-    ts.gy_u = ClampGradient(du * static_cast<double>(-kSub * bx) / ddet);
-    ts.gx_v = ClampGradient(dv * static_cast<double>(-kSub * ay) / ddet);
-    ts.gy_v = ClampGradient(dv * static_cast<double>(kSub * ax) / ddet);
-    ts.i_ref = cov.col0();
-    ts.j_ref = cov.row0();
-    const int64_t px = int64_t{ts.i_ref} * kSub + kHalf - fx[0];
-    const int64_t py = int64_t{ts.j_ref} * kSub + kHalf - fy[0];
-    const double s_num = static_cast<double>(px * by - py * bx);
-    const double t_num = static_cast<double>(py * ax - px * ay);
-    ts.u_ref = ToFixed(u0 + du * s_num / ddet);
-    ts.v_ref = ToFixed(v0 + dv * t_num / ddet);
-
-    const bool filtered = (tex->flags & kImageFiltered) != 0;
-    Dispatch(cov, *tex, ts, m, mod, blend, filtered);
+    commands_.push_back(std::move(c));
+    if (commands_.size() >= kMaxQueued) Rasterize();
   }
 
   void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
@@ -501,6 +576,7 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   TPixmap Grab(int x, int y, int w, int h) override {
+    Rasterize();
     const int x0 = std::clamp(x, 0, width_), y0 = std::clamp(y, 0, height_);
     const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t{x} + std::max(w, 0), x0, width_));
     const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t{y} + std::max(h, 0), y0, height_));
@@ -519,7 +595,10 @@ class SoftwareDriver : public TRenderDriver {
     return out;
   }
 
+  void Submit() override { Rasterize(); }
+
   void Present(bool vsync) override {
+    Rasterize();
     if (!open_ || !window_) return;
     SDL_Surface* target = WindowSurface();
     if (!target) return;
@@ -547,13 +626,6 @@ class SoftwareDriver : public TRenderDriver {
   }
 
  private:
-  struct TexStep {
-    int64_t u_ref, v_ref;       // 32.32 texels at the centre of pixel (i_ref, j_ref)
-    int64_t gx_u, gx_v;         // per pixel to the right
-    int64_t gy_u, gy_v;         // per row down
-    int i_ref, j_ref;
-  };
-
   // The window's surface in the system's own frame buffer (shared memory on
   // X11). Left to itself SDL may back window surfaces with an OpenGL texture,
   // which on a machine without a GPU means a software GL rasterizer redrawing
@@ -581,10 +653,9 @@ class SoftwareDriver : public TRenderDriver {
     return static_cast<int64_t>(std::floor(std::clamp(v, -kMaxTexCoord, kMaxTexCoord)));
   }
 
-  static Modulate MakeModulate(const TColor& c) {
+  static Modulate MakeModulate(const Command& c) {
     Modulate m;
-    m.r = c.r, m.g = c.g, m.b = c.b;
-    m.a = static_cast<uint32_t>(AlphaByte(c.a));
+    m.r = c.r, m.g = c.g, m.b = c.b, m.a = c.a;
 #ifdef THORNWICK_SOFT_SSE2
     m.lanes = _mm_set_epi16(static_cast<short>(m.a), static_cast<short>(m.r),
                             static_cast<short>(m.g), static_cast<short>(m.b),
@@ -592,6 +663,50 @@ class SoftwareDriver : public TRenderDriver {
                             static_cast<short>(m.g), static_cast<short>(m.b));
 #endif
     return m;
+  }
+
+  // Rasterizes every queued command, band by band over the pool's threads.
+  void Rasterize() {
+    if (commands_.empty()) return;
+    if (!open_) {
+      commands_.clear();
+      return;
+    }
+    int threads = g_raster_threads.load(std::memory_order_relaxed);
+    if (threads <= 0) threads = CoreCount();
+    if (!pool_ || pool_->Threads() != threads) pool_ = std::make_unique<BandPool>(threads);
+    int bands = g_raster_bands.load(std::memory_order_relaxed);
+    if (bands <= 0) bands = threads == 1 ? 1 : threads * 4;
+    bands = std::clamp(bands, 1, std::max(1, height_ / kMinBandRows));
+    const int rows = (height_ + bands - 1) / bands;
+    bands = (height_ + rows - 1) / rows;
+    pool_->Run(bands, [this, rows](int band) {
+      RasterBand(band * rows, std::min(height_, (band + 1) * rows));
+    });
+    commands_.clear();
+  }
+
+  // Rows [y0, y1) of every queued command, in order.
+  void RasterBand(int y0, int y1) {
+    for (const Command& c : commands_) {
+      if (c.row1 <= y0 || c.row0 >= y1) continue;
+      if (c.is_clear) {
+        std::fill(buffer_.data() + static_cast<size_t>(y0) * width_,
+                  buffer_.data() + static_cast<size_t>(y1) * width_, c.clear);
+        continue;
+      }
+      Rect clip = c.clip;
+      clip.y0 = std::max(clip.y0, y0);
+      clip.y1 = std::min(clip.y1, y1);
+      QuadCoverage cov;
+      if (!cov.Setup(c.fx, c.fy, clip)) continue;
+      Prefetch(cov);
+      const Modulate m = MakeModulate(c);
+      if (c.tex)
+        Dispatch(cov, *c.tex, c.ts, m, c.mod, c.blend, c.filtered);
+      else
+        RunFlat(cov, m, c.blend);
+    }
   }
 
   // Asks for every back buffer row the quad touches before drawing it:
@@ -603,7 +718,6 @@ class SoftwareDriver : public TRenderDriver {
     for (int j = cov.row0(); j < cov.row1(); ++j) {
       const uint32_t* row = buffer_.data() + static_cast<size_t>(j) * width_;
       _mm_prefetch(reinterpret_cast<const char*>(row + x0), _MM_HINT_T0);
-      
       _mm_prefetch(reinterpret_cast<const char*>(row + x1), _MM_HINT_T0);
     }
 #endif
@@ -611,6 +725,7 @@ class SoftwareDriver : public TRenderDriver {
 
   template <int Mode, bool Mod, class Sampler>
   void Rows(QuadCoverage& cov, Sampler proto, const TexStep* ts, const Modulate& m) {
+    uint32_t* const pixels = buffer_.data();
     for (int j = cov.row0(); j < cov.row1(); ++j) {
       int i0, i1;
       cov.Span(i0, i1);
@@ -620,17 +735,16 @@ class SoftwareDriver : public TRenderDriver {
         s.tx = ts->u_ref + (i0 - ts->i_ref) * ts->gx_u + (j - ts->j_ref) * ts->gy_u;
         s.ty = ts->v_ref + (i0 - ts->i_ref) * ts->gx_v + (j - ts->j_ref) * ts->gy_v;
       }
-      uint32_t* dst = buffer_.data() + static_cast<size_t>(j) * width_ + i0;
-      RunSpan<Mode, Mod>(dst, i1 - i0, s, m);
+      RunSpan<Mode, Mod>(pixels + static_cast<size_t>(j) * width_ + i0, i1 - i0, s, m);
     }
   }
 
   // Nearest sampling: spans whose first and last positions are inside the
   // texture take the unclamped loop (positions are linear along a span).
   template <int Mode, bool Mod>
-  void RowsNearest(QuadCoverage& cov, const SoftTexture& tex, const TexStep& ts,
-                   const Modulate& m) {
+  void RowsNearest(QuadCoverage& cov, const TexData& tex, const TexStep& ts, const Modulate& m) {
     const int64_t wlim = int64_t{tex.width} << 32, hlim = int64_t{tex.height} << 32;
+    uint32_t* const pixels = buffer_.data();
     for (int j = cov.row0(); j < cov.row1(); ++j) {
       int i0, i1;
       cov.Span(i0, i1);
@@ -638,7 +752,7 @@ class SoftwareDriver : public TRenderDriver {
       const int64_t tx = ts.u_ref + (i0 - ts.i_ref) * ts.gx_u + (j - ts.j_ref) * ts.gy_u;
       const int64_t ty = ts.v_ref + (i0 - ts.i_ref) * ts.gx_v + (j - ts.j_ref) * ts.gy_v;
       const int64_t ex = tx + (i1 - i0 - 1) * ts.gx_u, ey = ty + (i1 - i0 - 1) * ts.gx_v;
-      uint32_t* dst = buffer_.data() + static_cast<size_t>(j) * width_ + i0;
+      uint32_t* dst = pixels + static_cast<size_t>(j) * width_ + i0;
       if (tx >= 0 && tx < wlim && ex >= 0 && ex < wlim && ty >= 0 && ty < hlim && ey >= 0 &&
           ey < hlim) {
         NearestSampler s{tex.texels.data(), tex.width, tx, ty, ts.gx_u, ts.gx_v};
@@ -652,7 +766,7 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   template <int Mode, bool Mod>
-  void Textured(QuadCoverage& cov, const SoftTexture& tex, const TexStep& ts, const Modulate& m,
+  void Textured(QuadCoverage& cov, const TexData& tex, const TexStep& ts, const Modulate& m,
                 bool filtered) {
     if (filtered) {
       BilinearSampler proto{tex.texels.data(), tex.width, 0, 0, ts.gx_u, ts.gx_v,
@@ -664,15 +778,15 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   template <int Mode>
-  void TexturedMode(QuadCoverage& cov, const SoftTexture& tex, const TexStep& ts,
-                    const Modulate& m, bool mod, bool filtered) {
+  void TexturedMode(QuadCoverage& cov, const TexData& tex, const TexStep& ts, const Modulate& m,
+                    bool mod, bool filtered) {
     if (mod)
       Textured<Mode, true>(cov, tex, ts, m, filtered);
     else
       Textured<Mode, false>(cov, tex, ts, m, filtered);
   }
 
-  void Dispatch(QuadCoverage& cov, const SoftTexture& tex, const TexStep& ts, const Modulate& m,
+  void Dispatch(QuadCoverage& cov, const TexData& tex, const TexStep& ts, const Modulate& m,
                 bool mod, int blend, bool filtered) {
     switch (blend) {
       case kBlendMask: TexturedMode<kBlendMask>(cov, tex, ts, m, mod, filtered); break;
@@ -698,6 +812,8 @@ class SoftwareDriver : public TRenderDriver {
   int width_ = 0, height_ = 0;   // display pixels
   std::vector<uint32_t> buffer_;  // 0xAARRGGBB, alpha always 255
   Rect viewport_{0, 0, 0, 0};
+  std::vector<Command> commands_;  // recorded, not yet rasterized
+  std::unique_ptr<BandPool> pool_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* frame_surface_ = nullptr;  // wraps buffer_ for presenting
 };
@@ -705,5 +821,10 @@ class SoftwareDriver : public TRenderDriver {
 }  // namespace
 
 std::unique_ptr<TRenderDriver> MakeSoftwareDriver() { return std::make_unique<SoftwareDriver>(); }
+
+void ConfigureSoftwareRaster(int threads, int bands) {
+  g_raster_threads.store(std::max(threads, 0), std::memory_order_relaxed);
+  g_raster_bands.store(std::max(bands, 0), std::memory_order_relaxed);
+}
 
 }  // namespace media

@@ -115,4 +115,10 @@ std::unique_ptr<TRenderDriver> MakeGLDriver();
 std::unique_ptr<TRenderDriver> MakeSDLRendererDriver();
 std::unique_ptr<TRenderDriver> MakeSoftwareDriver();
 
+// How the software driver splits a frame for rasterizing: threads (the
+// program thread counts as one; 0 = one per core) and horizontal bands
+// (0 = chosen from the threads). The picture is the same whatever the split;
+// tests and benchmarks set it.
+void ConfigureSoftwareRaster(int threads, int bands);
+
 }  // namespace media

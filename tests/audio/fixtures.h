@@ -74,7 +74,9 @@ inline std::vector<uint8_t> WavBytes(const std::vector<float>& s, int channels, 
   std::vector<uint8_t> b;
   auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
   auto u16 = [&](uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
-  auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+  // Byte by byte: GCC 12 misreads a four-byte range insert into an empty
+  // vector as an overflow (-Wstringop-overflow).
+  auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i])); };
   const uint32_t data = uint32_t(s.size() * bits / 8);
   tag("RIFF");
   u32(0);  // patched below

@@ -23,7 +23,12 @@ struct Outcome {
 
 class EngineTestTest : public enginetest::DataTreeTest {
  protected:
-  Outcome Run(double costPerQuad, int essBefore) {
+  // Where a simulated machine pays for its quads: as they are drawn (a
+  // software rasterizer on the program thread) or on a presentation device
+  // that works while the program waits (a GPU, or a GL with its own threads).
+  enum class CostAt { Drawing, Presentation };
+
+  Outcome Run(double costPerQuad, int essBefore, CostAt where = CostAt::Drawing) {
     media::ChangeDir(Files());
     engine::OpenLog("Debug.txt");
     harness::OpenDisplay(800, 600, 1280, 960);
@@ -36,10 +41,12 @@ class EngineTestTest : public enginetest::DataTreeTest {
     engine::Loaded.SiteLogo = media::TImage::Create(192, 64, 1, 3);
     Settings[engine::ESS] = essBefore;
     Frame.LastFrameMillis = media::Millisecs();
-    media::headless::SetDrawCost(costPerQuad);
+    media::headless::SetDrawCost(where == CostAt::Drawing ? costPerQuad : 0.0);
+    media::headless::SetPresentCost(where == CostAt::Presentation ? costPerQuad : 0.0);
     const int flipsBefore = media::headless::FlipCount();
     engine::EngineTest(60, 2);
     engine::CloseLog();
+    media::headless::SetPresentCost(0.0);
     Outcome o;
     o.log = harness::ReadLines("Debug.txt");
     o.main = Frame.DrawLimit[1];
@@ -128,6 +135,25 @@ TEST_F(EngineTestTest, SlowSystemModeAimsAtThirty) {
   EXPECT_EQ(o.main, 1200);
   EXPECT_EQ(o.target, 30);
   EXPECT_EQ(o.ess, 1);
+}
+
+// A machine whose cost sits in presentation measures like one whose cost
+// sits in drawing: the frame service hands the drawing over before it waits,
+// so the device's work overlaps the wait instead of following it. (Overlap
+// also hides the wait's one forced millisecond, so the device may hold one
+// load step more; without the hand-over it would hold far less.)
+TEST_F(EngineTestTest, CostInPresentationMeasuresLikeCostInDrawing) {
+  for (const double cost : {0.002, 0.005, 0.0072, 0.05}) {
+    SCOPED_TRACE(cost);
+    const Outcome drawing = Run(cost, 0, CostAt::Drawing);
+    engine::ResetFrameService();
+    const Outcome presenting = Run(cost, 0, CostAt::Presentation);
+    engine::ResetFrameService();
+    EXPECT_GE(presenting.main, drawing.main);
+    EXPECT_LE(presenting.main, drawing.main + 200);  // one load step of 500, as a budget
+    EXPECT_EQ(presenting.target, drawing.target);
+    EXPECT_EQ(presenting.ess, drawing.ess);
+  }
 }
 
 }  // namespace
