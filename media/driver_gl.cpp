@@ -8,8 +8,18 @@
 // is looked up through SDL_GL_GetProcAddress after the context exists.
 // In the mask, alpha and additive modes a quad is first shrunk to the part of
 // its texture that has visible texels (same picture, fewer pixels to fill).
-// Quads arrive in display pixels; a framebuffer of another size (a window
-// the system made larger) gets them stretched over it.
+// Quads arrive in display pixels and are drawn into an offscreen framebuffer
+// object of exactly the display's size, which Present copies to the window
+// (stretched when the window is another size) before swapping. The picture
+// thus outlives the swap: drawing after a present (an overlay on the last
+// frame) and Grab see the frame as it was, whatever the GPU leaves in a
+// swapped back buffer. A GL without framebuffer objects draws straight into
+// the back buffer instead, with the projection stretched over a window of
+// another size.
+//
+// Submit sends the pending batch and flushes GL, so a GL that rasterizes on
+// its own threads (Mesa's software GL) works through the frame while the
+// program waits for the frame's due time; Present then copies and swaps.
 //
 // Textures belong to one opening of the display: each holds a weak link to the
 // opening's "life" token, so a texture that outlives Close (or survives into
@@ -20,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -58,6 +69,13 @@ struct GLFunctions {
   PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
   PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
   PFNGLGENERATEMIPMAPPROC GenerateMipmap = nullptr;  // optional (GL 3.0 / FBO extension)
+  // Offscreen drawing (see LoadOffscreen); all null when unavailable.
+  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
   // GLX, on X11 only: the window's real size (see FramebufferSize).
   void* (*GetCurrentDisplay)() = nullptr;
   unsigned long (*GetCurrentDrawable)() = nullptr;
@@ -100,6 +118,42 @@ struct GLFunctions {
       get(GetCurrentDisplay, "glXGetCurrentDisplay", false);
       get(GetCurrentDrawable, "glXGetCurrentDrawable", false);
       get(QueryDrawable, "glXQueryDrawable", false);
+    }
+    return ok;
+  }
+
+  // The framebuffer object entry points: GL 3.0 or ARB_framebuffer_object
+  // under their core names, else the EXT_framebuffer_object and
+  // EXT_framebuffer_blit pair. GLX hands out an address for any name, so
+  // support is decided from the version and the extension list, not from
+  // null pointers. False (and all null) when the GL has neither.
+  bool LoadOffscreen() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const int major = version ? std::atoi(version) : 0;
+    const char* suffix = nullptr;
+    if (major >= 3 || SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object"))
+      suffix = "";
+    else if (SDL_GL_ExtensionSupported("GL_EXT_framebuffer_object") &&
+             SDL_GL_ExtensionSupported("GL_EXT_framebuffer_blit"))
+      suffix = "EXT";
+    else
+      return false;
+    bool ok = true;
+    auto get = [&ok, suffix](auto& fn, const char* name) {
+      char full[64];
+      std::snprintf(full, sizeof full, "%s%s", name, suffix);
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_GL_GetProcAddress(full));
+      if (!fn) ok = false;
+    };
+    get(GenFramebuffers, "glGenFramebuffers");
+    get(DeleteFramebuffers, "glDeleteFramebuffers");
+    get(BindFramebuffer, "glBindFramebuffer");
+    get(FramebufferTexture2D, "glFramebufferTexture2D");
+    get(CheckFramebufferStatus, "glCheckFramebufferStatus");
+    get(BlitFramebuffer, "glBlitFramebuffer");
+    if (!ok) {
+      GenFramebuffers = nullptr, DeleteFramebuffers = nullptr, BindFramebuffer = nullptr;
+      FramebufferTexture2D = nullptr, CheckFramebufferStatus = nullptr, BlitFramebuffer = nullptr;
     }
     return ok;
   }
@@ -247,6 +301,7 @@ class GLDriver final : public TRenderDriver {
   void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
                 int blend) override;
   TPixmap Grab(int x, int y, int w, int h) override;
+  void Submit() override;
   void Present(bool vsync) override;
 
   // Called by a texture of this opening as it dies.
@@ -259,6 +314,15 @@ class GLDriver final : public TRenderDriver {
   bool MakeProgram(const char* fragment_source, GLuint& program);
   GLuint CompileShader(GLenum type, const char* source);
   void Flush();
+  // Makes the offscreen framebuffer (display size) and binds it for
+  // drawing; false, with nothing left behind, when the GL cannot.
+  bool MakeOffscreen();
+  // Copies the offscreen picture over the window's back buffer.
+  void BlitToWindow();
+  // The pixels drawing lands in: the offscreen framebuffer's (the display's)
+  // or, without one, the window framebuffer's.
+  int TargetWidth() const { return fbo_ ? width_ : drawable_w_; }
+  int TargetHeight() const { return fbo_ ? height_ : drawable_h_; }
   // Whether the display is open, with our context made current (another
   // GL user in the process, such as SDL's renderer, may have taken it).
   bool Ready() {
@@ -266,8 +330,9 @@ class GLDriver final : public TRenderDriver {
     if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
     return true;
   }
-  // Follows the framebuffer size (a full-screen window may not get the mode
-  // asked for); drawing is then stretched over it.
+  // Follows the window framebuffer's size (a full-screen window may not get
+  // the mode asked for) and sets the viewport over it; the caller has the
+  // window framebuffer bound.
   void TrackDrawable();
   void FramebufferSize(int& w, int& h);
   void ApplyBlend(int blend);
@@ -288,6 +353,8 @@ class GLDriver final : public TRenderDriver {
   GLuint program_ = 0, mask_program_ = 0;
   GLuint vbo_ = 0, ibo_ = 0;
   GLuint white_ = 0;                        // 1x1 white texture for untextured quads
+  GLuint fbo_ = 0;                          // offscreen framebuffer (0: draw to the window)
+  GLuint fbo_color_ = 0;                    // its colour texture, display size
   int swap_interval_ = -2;                  // what SDL was last told (-2 unknown)
 
   // Pending batch: vertices that share one texture and blend mode.
@@ -422,7 +489,11 @@ bool GLDriver::Open(const TDisplayRequest& request) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
 
   gl_.ActiveTexture(GL_TEXTURE0);
-  glViewport(0, 0, drawable_w_, drawable_h_);
+  if (MakeOffscreen()) {
+    glViewport(0, 0, width_, height_);
+  } else {
+    glViewport(0, 0, drawable_w_, drawable_h_);
+  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);  // mirrored (negative scale) quads must still draw
   glDisable(GL_DITHER);
@@ -430,6 +501,42 @@ bool GLDriver::Open(const TDisplayRequest& request) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   ResetState();
   vertices_.reserve(static_cast<size_t>(kMaxBatchQuads) * 4);
+  return true;
+}
+
+bool GLDriver::MakeOffscreen() {
+  if (!gl_.LoadOffscreen()) return false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenTextures(1, &fbo_color_);
+  glBindTexture(GL_TEXTURE_2D, fbo_color_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  // Never left bound for sampling while it is being drawn into.
+  glBindTexture(GL_TEXTURE_2D, 0);
+  gl_.GenFramebuffers(1, &fbo_);
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fbo_color_, 0);
+  const bool complete = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!complete || glGetError() != GL_NO_ERROR) {
+    // Too large for a texture, or a format the GL will not draw into.
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.DeleteFramebuffers(1, &fbo_);
+    glDeleteTextures(1, &fbo_color_);
+    fbo_ = fbo_color_ = 0;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return false;
+  }
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  // A defined first picture (the window starts black too).
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
   return true;
 }
 
@@ -458,12 +565,17 @@ void GLDriver::Close() {
       if (vbo_) gl_.DeleteBuffers(1, &vbo_);
       if (ibo_) gl_.DeleteBuffers(1, &ibo_);
       if (white_) glDeleteTextures(1, &white_);
+      if (fbo_) {
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_.DeleteFramebuffers(1, &fbo_);
+      }
+      if (fbo_color_) glDeleteTextures(1, &fbo_color_);
     }
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
   }
   context_ = nullptr;
-  program_ = mask_program_ = vbo_ = ibo_ = white_ = 0;
+  program_ = mask_program_ = vbo_ = ibo_ = white_ = fbo_ = fbo_color_ = 0;
   gl_ = GLFunctions{};
   DestroyDisplayWindow(window_);
   window_ = nullptr;
@@ -596,15 +708,17 @@ void GLDriver::ApplyScissor() {
     glDisable(GL_SCISSOR_TEST);
     return;
   }
-  // Display pixels to framebuffer pixels, with GL's rows counted from the bottom.
-  const double sx = static_cast<double>(drawable_w_) / width_;
-  const double sy = static_cast<double>(drawable_h_) / height_;
+  // Display pixels to target pixels (the same offscreen), with GL's rows
+  // counted from the bottom.
+  const int tw = TargetWidth(), th = TargetHeight();
+  const double sx = static_cast<double>(tw) / width_;
+  const double sy = static_cast<double>(th) / height_;
   const int x0 = static_cast<int>(std::lround(clip_x_ * sx));
   const int x1 = static_cast<int>(std::lround((clip_x_ + clip_w_) * sx));
   const int y0 = static_cast<int>(std::lround(clip_y_ * sy));
   const int y1 = static_cast<int>(std::lround((clip_y_ + clip_h_) * sy));
   glEnable(GL_SCISSOR_TEST);
-  glScissor(x0, drawable_h_ - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+  glScissor(x0, th - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
 }
 
 // SDL reports the size it asked the window system for; without a window
@@ -631,12 +745,13 @@ void GLDriver::TrackDrawable() {
   FramebufferSize(w, h);
   if (w <= 0 || h <= 0) return;
   // Set even when unchanged: software GL (Mesa's) only re-reads the window's
-  // size when the viewport is set, and a full-screen resize may land late.
+  // size when the viewport is set with the window framebuffer bound, and a
+  // full-screen resize may land late.
   glViewport(0, 0, w, h);
   if (w == drawable_w_ && h == drawable_h_) return;
   drawable_w_ = w;
   drawable_h_ = h;
-  ApplyScissor();
+  if (!fbo_) ApplyScissor();
 }
 
 void GLDriver::SetViewport(int x, int y, int w, int h) {
@@ -650,8 +765,8 @@ void GLDriver::SetViewport(int x, int y, int w, int h) {
 void GLDriver::Cls(uint8_t r, uint8_t g, uint8_t b) {
   if (!Ready()) return;
   Flush();
-  TrackDrawable();
-  // The whole back buffer, whatever the clip rectangle.
+  if (!fbo_) TrackDrawable();
+  // The whole picture, whatever the clip rectangle.
   glDisable(GL_SCISSOR_TEST);
   glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -703,16 +818,19 @@ TPixmap GLDriver::Grab(int x, int y, int w, int h) {
   const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + std::max(h, 0), height_));
   if (x1 <= x0 || y1 <= y0 || !Ready()) return TPixmap(0, 0);
   Flush();
-  // The same rectangle in framebuffer pixels (equal unless stretched).
-  const int fx0 = x0 * drawable_w_ / width_, fy0 = y0 * drawable_h_ / height_;
-  const int fx1 = std::max(x1 * drawable_w_ / width_, fx0 + 1);
-  const int fy1 = std::max(y1 * drawable_h_ / height_, fy0 + 1);
+  // The same rectangle in target pixels (equal unless the window framebuffer
+  // is drawn to directly and stretched).
+  const int tw = TargetWidth(), th = TargetHeight();
+  const int fx0 = x0 * tw / width_, fy0 = y0 * th / height_;
+  const int fx1 = std::max(x1 * tw / width_, fx0 + 1);
+  const int fy1 = std::max(y1 * th / height_, fy0 + 1);
   TPixmap read(fx1 - fx0, fy1 - fy0);
-  glReadBuffer(GL_BACK);
-  glReadPixels(fx0, drawable_h_ - fy1, read.width, read.height, GL_RGBA, GL_UNSIGNED_BYTE,
+  glReadBuffer(fbo_ ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+  glReadPixels(fx0, th - fy1, read.width, read.height, GL_RGBA, GL_UNSIGNED_BYTE,
                read.pixels.data());
-  // GL counts rows from the bottom; a stretched framebuffer is sampled back
-  // to display pixels (nearest); the back buffer is opaque.
+  // GL counts rows from the bottom (an offscreen framebuffer as well); a
+  // stretched framebuffer is sampled back to display pixels (nearest); the
+  // picture reads back opaque.
   TPixmap out(x1 - x0, y1 - y0);
   out.has_alpha = false;
   for (int row = 0; row < out.height; ++row) {
@@ -730,16 +848,42 @@ TPixmap GLDriver::Grab(int x, int y, int w, int h) {
   return out;
 }
 
+void GLDriver::Submit() {
+  if (!Ready()) return;
+  Flush();
+  glFlush();
+}
+
+void GLDriver::BlitToWindow() {
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  TrackDrawable();
+  const int w = drawable_w_, h = drawable_h_;
+  // Same size or a whole multiple: pixels copied (repeated); otherwise
+  // smoothed, so no row or column comes out wider than its neighbours.
+  const bool whole = w % width_ == 0 && h % height_ == 0 && w / width_ == h / height_;
+  glDisable(GL_SCISSOR_TEST);  // the scissor would cut the copy
+  gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                      whole ? GL_NEAREST : GL_LINEAR);
+}
+
 void GLDriver::Present(bool vsync) {
   if (!Ready()) return;
   Flush();
+  if (fbo_) BlitToWindow();
   const int interval = vsync ? 1 : 0;
   if (interval != swap_interval_) {
     SDL_GL_SetSwapInterval(interval);  // may be refused (no vblank under Xvfb); harmless
     swap_interval_ = interval;
   }
   SDL_GL_SwapWindow(window_);
-  TrackDrawable();
+  if (fbo_) {
+    // Drawing goes on into the kept picture, in display pixels.
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, width_, height_);
+    ApplyScissor();
+  } else {
+    TrackDrawable();
+  }
 }
 
 }  // namespace

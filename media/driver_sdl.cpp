@@ -10,7 +10,19 @@
 // texture (alpha 0 or 255, by the same test texel alpha x colour alpha >= 0.5)
 // with alpha blending: exact with nearest sampling, softened at the edges of a
 // filtered texture. Mipmaps are not available through SDL's renderer.
+//
+// Drawing goes into a target texture of the display's size; Present copies
+// it to the window (stretched when the window is another size) and shows
+// it. The picture thus outlives the present, which leaves the window's back
+// buffer undefined: an overlay drawn after a present, and Grab, see the frame
+// as it was. A renderer without target textures draws to the window
+// directly, scaled onto its output size.
+//
+// Submit sends the pending batch and has SDL issue its queued commands (and,
+// on an OpenGL back end, flushes GL), so the rasterizing starts while the
+// program waits for the frame's due time.
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +91,7 @@ class SDLRendererDriver final : public TRenderDriver {
   void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
                 int blend) override;
   TPixmap Grab(int x, int y, int w, int h) override;
+  void Submit() override;
   void Present(bool vsync) override;
 
   // Called by a texture of this opening as it dies.
@@ -91,6 +104,17 @@ class SDLRendererDriver final : public TRenderDriver {
     return life_ && !t.life.owner_before(life_) && !life_.owner_before(t.life);
   }
   void Flush();
+  // Makes the display-size target texture and draws into it from now on;
+  // false, with nothing left behind, when the renderer cannot.
+  bool MakeTarget();
+  // Sets the clip rectangle the drawing wants, unless SDL already has it
+  // (SDL drops the clip rectangle of a target whenever it switches targets,
+  // which it also does itself on a window size change).
+  void ApplyClip();
+  // The pixels drawing lands in: the target texture's (the display's) or,
+  // without one, the renderer output's.
+  int TargetWidth() const { return target_ ? width_ : out_w_; }
+  int TargetHeight() const { return target_ ? height_ : out_h_; }
   SDL_Texture* MakeSDLTexture(const TPixmap& tight, int flags);
   SDL_Texture* MaskCopy(SDLTexture& tex, int color_alpha);
   void PickBlendModes();
@@ -106,6 +130,10 @@ class SDLRendererDriver final : public TRenderDriver {
   int out_w_ = 0, out_h_ = 0;   // renderer output pixels
   int vsync_ = -1;              // what the renderer was last told (-1 unknown)
   SDL_BlendMode modes_[6] = {};  // by blend mode 1..5 (index 0 unused)
+  SDL_Texture* target_ = nullptr;  // the picture, display size (null: draw to the window)
+  bool clipped_ = false;           // clip rectangle in display pixels, when clipped_
+  SDL_Rect clip_{};
+  void (APIENTRY* gl_flush_)() = nullptr;  // glFlush, on an OpenGL back end
 
   // Pending batch: quads sharing one texture (null = untextured) and SDL blend mode.
   std::vector<SDL_Vertex> vertices_;
@@ -166,8 +194,12 @@ bool SDLRendererDriver::Open(const TDisplayRequest& request) {
   life_->driver = this;
   PickBlendModes();
   out_w_ = out_h_ = 0;
-  TrackOutput();
+  if (!((info.flags & SDL_RENDERER_TARGETTEXTURE) && MakeTarget())) TrackOutput();
+  // SDL's OpenGL back ends load the GL library; glFlush is then there.
+  if (std::strncmp(backend_name_, "opengl", 6) == 0)
+    gl_flush_ = reinterpret_cast<void(APIENTRY*)()>(SDL_GL_GetProcAddress("glFlush"));
   vsync_ = -1;
+  clipped_ = false;
   batch_texture_ = nullptr;
   vertices_.clear();
   vertices_.reserve(static_cast<size_t>(kMaxBatchQuads) * 4);
@@ -183,6 +215,23 @@ bool SDLRendererDriver::Open(const TDisplayRequest& request) {
   return true;
 }
 
+bool SDLRendererDriver::MakeTarget() {
+  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              width_, height_);
+  if (!target_) return false;
+  if (SDL_SetRenderTarget(renderer_, target_) != 0) {
+    SDL_DestroyTexture(target_);
+    target_ = nullptr;
+    return false;
+  }
+  // Copied over the window as it is, not blended.
+  SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+  // A defined first picture (the window starts black too).
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  return true;
+}
+
 void SDLRendererDriver::Close() {
   if (life_) life_->driver = nullptr;  // textures of this opening become inert
   life_.reset();
@@ -191,6 +240,8 @@ void SDLRendererDriver::Close() {
   // Frees every texture it made; once SDL has shut down there is nothing to call.
   if (renderer_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
+  target_ = nullptr;  // went with the renderer
+  gl_flush_ = nullptr;
   DestroyDisplayWindow(window_);
   window_ = nullptr;
   backend_name_ = "";
@@ -270,6 +321,7 @@ void SDLRendererDriver::Flush() {
   }
   if (batch_texture_) SDL_SetTextureBlendMode(batch_texture_, batch_mode_);
   else SDL_SetRenderDrawBlendMode(renderer_, batch_mode_);
+  ApplyClip();
   const int quads = static_cast<int>(vertices_.size() / 4);
   SDL_RenderGeometry(renderer_, batch_texture_, vertices_.data(),
                      static_cast<int>(vertices_.size()), indices_.data(), quads * 6);
@@ -279,15 +331,27 @@ void SDLRendererDriver::Flush() {
 void SDLRendererDriver::SetViewport(int x, int y, int w, int h) {
   if (!renderer_) return;
   Flush();
-  if (x <= 0 && y <= 0 && x + w >= width_ && y + h >= height_) {
-    SDL_RenderSetClipRect(renderer_, nullptr);
-  } else {
-    const SDL_Rect r{x, y, std::max(w, 0), std::max(h, 0)};
-    SDL_RenderSetClipRect(renderer_, &r);
+  clipped_ = !(x <= 0 && y <= 0 && x + w >= width_ && y + h >= height_);
+  clip_ = SDL_Rect{x, y, std::max(w, 0), std::max(h, 0)};
+  ApplyClip();
+}
+
+void SDLRendererDriver::ApplyClip() {
+  if (!clipped_) {
+    if (SDL_RenderIsClipEnabled(renderer_)) SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
   }
+  SDL_Rect now{};
+  SDL_RenderGetClipRect(renderer_, &now);
+  // An empty clip rectangle reads back as "no clipping"; set it every time.
+  if (SDL_RenderIsClipEnabled(renderer_) && !SDL_RectEmpty(&clip_) &&
+      SDL_RectEquals(&now, &clip_))
+    return;
+  SDL_RenderSetClipRect(renderer_, &clip_);
 }
 
 void SDLRendererDriver::TrackOutput() {
+  if (target_) return;  // drawing is in display pixels; Present stretches
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) w = width_, h = height_;
   if (w == out_w_ && h == out_h_) return;
@@ -357,10 +421,12 @@ TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
   const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + std::max(h, 0), height_));
   if (!renderer_ || x1 <= x0 || y1 <= y0) return TPixmap(0, 0);
   Flush();
-  // The same rectangle in output pixels (equal unless scaled).
-  const int fx0 = x0 * out_w_ / width_, fy0 = y0 * out_h_ / height_;
-  const int fx1 = std::max(x1 * out_w_ / width_, fx0 + 1);
-  const int fy1 = std::max(y1 * out_h_ / height_, fy0 + 1);
+  // The same rectangle in target pixels (equal unless the window is drawn
+  // to directly and scaled).
+  const int tw = TargetWidth(), th = TargetHeight();
+  const int fx0 = x0 * tw / width_, fy0 = y0 * th / height_;
+  const int fx1 = std::max(x1 * tw / width_, fx0 + 1);
+  const int fy1 = std::max(y1 * th / height_, fy0 + 1);
   TPixmap read(fx1 - fx0, fy1 - fy0);
   const SDL_Rect r{fx0, fy0, read.width, read.height};
   if (SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, read.pixels.data(),
@@ -385,14 +451,39 @@ TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
   return out;
 }
 
+void SDLRendererDriver::Submit() {
+  if (!renderer_) return;
+  Flush();
+  SDL_RenderFlush(renderer_);
+  // SDL has issued its GL calls (its context is current after that); a GL
+  // that rasterizes on its own threads starts only once flushed.
+  if (gl_flush_ && SDL_GL_GetCurrentContext()) gl_flush_();
+}
+
 void SDLRendererDriver::Present(bool vsync) {
   if (!renderer_) return;
   Flush();
+  if (target_) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
+      w = width_, h = height_;
+    // Same size or a whole multiple: pixels copied (repeated); otherwise
+    // smoothed, so no row or column comes out wider than its neighbours.
+    const bool whole = w % width_ == 0 && h % height_ == 0 && w / width_ == h / height_;
+    SDL_SetTextureScaleMode(target_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, target_, nullptr, nullptr);  // the whole window, every pixel
+  }
   if (static_cast<int>(vsync) != vsync_) {
     SDL_RenderSetVSync(renderer_, vsync ? 1 : 0);
     vsync_ = vsync ? 1 : 0;
   }
   SDL_RenderPresent(renderer_);
+  if (target_) {
+    // Drawing goes on into the kept picture.
+    SDL_SetRenderTarget(renderer_, target_);
+    ApplyClip();
+  }
   TrackOutput();
 }
 
