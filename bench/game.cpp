@@ -14,7 +14,14 @@
 // with bare media::DrawImageFrame calls on the small display. With no
 // display at all the media calls return at once and only the game's own
 // drawing code (and engine::DrawSprite) is left.
+//
+// The software driver records drawing and rasterizes it over its threads when
+// the frame is handed over, inside EndFrame; so on the 800 x 600 display the
+// whole frame (logic, drawing, rasterizing, the frame service; the headless
+// pacing wait takes no time) is also timed by the wall clock, against the
+// goal of 8 ms for the heaviest frame.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -94,6 +101,7 @@ void KeepCourseBusy() {
 
 struct Stats {
   std::vector<long long> logic, draw;
+  std::vector<long long> whole;  // wall ns of each whole frame
   int sprites = 0;  // sprites of the heaviest frame
 };
 
@@ -133,7 +141,10 @@ Stats Replay(int width, int height) {
     if (f % 600 == 0) media::headless::PressKey(kRight);
     if (f % 40 == 0) media::headless::PressKey(kFire);
     if (f % 40 == 1) media::headless::ReleaseKey(kFire);
+    const auto w0 = std::chrono::steady_clock::now();
     if (!game::PlayFrame()) break;
+    st.whole.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - w0).count());
     st.logic.push_back(game::Profile.logicNs);
     st.draw.push_back(game::Profile.drawNs);
     st.sprites = std::max(st.sprites, engine::Frame.DrawnCount[1] + engine::Frame.DrawnCount[3]);
@@ -176,7 +187,13 @@ int main(int argc, char** argv) {
   if (full) {
     const Stats big = Replay(800, 600);
     Report("game logic (800x600)", big.logic);
-    Report("drawing, 800x600 (with rasterizer)", big.draw);
+    Report("drawing, 800x600 (recorded)", big.draw);
+    Report("whole frame, 800x600 (wall)", big.whole);
+    std::vector<long long> sorted = big.whole;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("  whole frame, 800x600: 99th percentile %.2f ms, heaviest %.2f ms (goal: heaviest <= 8 ms)\n",
+                static_cast<double>(sorted[sorted.size() * 99 / 100]) / 1e6,
+                static_cast<double>(sorted.back()) / 1e6);
   }
   const Stats small = Replay(32, 24);
   std::printf("frames played: %zu, sprites in the heaviest frame: %d, stage reached: %d\n",

@@ -32,6 +32,13 @@
 #include <emmintrin.h>
 #define THORNWICK_SOFT_SSE2 1
 #endif
+// The eight-wide path: built for AVX2 whatever the build's baseline (which
+// stays SSE2), used only when the processor has it.
+#if defined(THORNWICK_SOFT_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define THORNWICK_SOFT_AVX2 1
+#define SOFT_AVX2 __attribute__((target("avx2")))
+#endif
 
 // The samplers' per-pixel step must be inlined into the span loops.
 #if defined(__GNUC__)
@@ -191,6 +198,72 @@ inline __m128i Blend4(__m128i src, __m128i dst, const Modulate& m) {
 }
 #endif
 
+#ifdef THORNWICK_SOFT_AVX2
+// Eight pixels at once: the arithmetic of Blend4 in 256-bit registers (the
+// unpacks and packs work within each 128-bit half, which keeps the pixel
+// order), so bit-identical to it and to BlendPixel.
+SOFT_AVX2 inline __m256i Div255x16(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+SOFT_AVX2 inline __m256i AlphaLanes16(__m256i x) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
+}
+
+template <int Mode, bool Mod>
+SOFT_AVX2 inline __m256i Blend8(__m256i src, __m256i dst, __m256i mod) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
+  if (Mod) {
+    slo = Div255x16(_mm256_mullo_epi16(slo, mod));
+    shi = Div255x16(_mm256_mullo_epi16(shi, mod));
+  }
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+  switch (Mode) {
+    case kBlendMask: {
+      const __m256i limit = _mm256_set1_epi16(127);
+      const __m256i keep = _mm256_packs_epi16(_mm256_cmpgt_epi16(AlphaLanes16(slo), limit),
+                                              _mm256_cmpgt_epi16(AlphaLanes16(shi), limit));
+      const __m256i s = _mm256_or_si256(_mm256_packus_epi16(slo, shi), opaque);
+      return _mm256_blendv_epi8(dst, s, keep);
+    }
+    case kBlendAlpha: {
+      const __m256i c255 = _mm256_set1_epi16(255);
+      const __m256i alo = AlphaLanes16(slo), ahi = AlphaLanes16(shi);
+      const __m256i dlo = _mm256_unpacklo_epi8(dst, zero), dhi = _mm256_unpackhi_epi8(dst, zero);
+      const __m256i olo = Div255x16(_mm256_add_epi16(
+          _mm256_mullo_epi16(slo, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))));
+      const __m256i ohi = Div255x16(_mm256_add_epi16(
+          _mm256_mullo_epi16(shi, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))));
+      return _mm256_or_si256(_mm256_packus_epi16(olo, ohi), opaque);
+    }
+    case kBlendAdditive: {
+      const __m256i plo = Div255x16(_mm256_mullo_epi16(slo, AlphaLanes16(slo)));
+      const __m256i phi = Div255x16(_mm256_mullo_epi16(shi, AlphaLanes16(shi)));
+      return _mm256_or_si256(_mm256_adds_epu8(_mm256_packus_epi16(plo, phi), dst), opaque);
+    }
+    case kBlendMultiply: {
+      const __m256i dlo = _mm256_unpacklo_epi8(dst, zero), dhi = _mm256_unpackhi_epi8(dst, zero);
+      return _mm256_or_si256(_mm256_packus_epi16(Div255x16(_mm256_mullo_epi16(slo, dlo)),
+                                                 Div255x16(_mm256_mullo_epi16(shi, dhi))),
+                             opaque);
+    }
+    default:
+      return _mm256_or_si256(_mm256_packus_epi16(slo, shi), opaque);
+  }
+}
+
+// Whether the eight-wide path runs: the processor has AVX2 and nobody
+// turned it off (tests compare it with the four-wide one).
+bool HaveAvx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have;
+}
+std::atomic<bool> g_wide_simd{true};
+#endif
+
 // ---- Samplers ---------------------------------------------------------------
 // Each hands out the source texel of successive pixels along a span.
 struct FlatSampler {  // filled shapes: a white texel, modulated by the colour
@@ -247,9 +320,9 @@ struct BilinearSampler {  // clamped at the edges
   }
 };
 
-// Draws n pixels of one span.
+// Draws n pixels of one span, four at a time.
 template <int Mode, bool Mod, class Sampler>
-void RunSpan(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
+SOFT_INLINE void RunSpan4(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
   int k = 0;
 #ifdef THORNWICK_SOFT_SSE2
   for (; k + 4 <= n; k += 4) {
@@ -271,6 +344,152 @@ void RunSpan(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 #else
   for (; k < n; ++k) dst[k] = BlendPixel<Mode, Mod>(s.Next(), dst[k], m);
 #endif
+}
+
+#ifdef THORNWICK_SOFT_AVX2
+// (a * (256 - f) + b * f + 128) >> 8 in 16-bit lanes: one channel of Lerp,
+// exact (the sum stays below 65536).
+SOFT_AVX2 inline __m256i Mix16(__m256i a, __m256i b, __m256i f, __m256i nf) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, nf),
+                                                             _mm256_mullo_epi16(b, f)),
+                                            _mm256_set1_epi16(128)),
+                           8);
+}
+
+// The whole steps of eight pixels of a bilinear span, the sampler's
+// arithmetic in vector lanes (same texels, same weights, same rounding);
+// returns the pixels done and leaves the sampler at the next one.
+template <int Mode, bool Mod>
+SOFT_AVX2 int Bilinear8(uint32_t* dst, int n, BilinearSampler& s, __m256i mod) {
+  const int64_t gx = s.gx, gy = s.gy, half = int64_t{1} << 31;
+  // 32.32 positions of pixels 0-3 and 4-7, moved to texel centres.
+  __m256i xa = _mm256_set_epi64x(s.tx + 3 * gx, s.tx + 2 * gx, s.tx + gx, s.tx);
+  __m256i ya = _mm256_set_epi64x(s.ty + 3 * gy, s.ty + 2 * gy, s.ty + gy, s.ty);
+  xa = _mm256_sub_epi64(xa, _mm256_set1_epi64x(half));
+  ya = _mm256_sub_epi64(ya, _mm256_set1_epi64x(half));
+  __m256i xb = _mm256_add_epi64(xa, _mm256_set1_epi64x(4 * gx));
+  __m256i yb = _mm256_add_epi64(ya, _mm256_set1_epi64x(4 * gy));
+  const __m256i step_x = _mm256_set1_epi64x(8 * gx), step_y = _mm256_set1_epi64x(8 * gy);
+  // Whole parts (the high halves; they fit 32 bits) and fractions (the top
+  // byte of the low halves) of eight positions, in pixel order.
+  const __m256i odd_even = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
+  auto split = [&](__m256i a, __m256i b, __m256i& whole, __m256i& frac) SOFT_AVX2 {
+    const __m256i pa = _mm256_permutevar8x32_epi32(a, odd_even);
+    const __m256i pb = _mm256_permutevar8x32_epi32(b, odd_even);
+    whole = _mm256_permute2x128_si256(pa, pb, 0x20);
+    frac = _mm256_srli_epi32(_mm256_permute2x128_si256(pa, pb, 0x31), 24);
+  };
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i wmax = _mm256_set1_epi32(static_cast<int>(s.wmax));
+  const __m256i hmax = _mm256_set1_epi32(static_cast<int>(s.hmax));
+  const __m256i pitch = _mm256_set1_epi32(static_cast<int>(s.pitch));
+  const __m256i c256 = _mm256_set1_epi16(256);
+  // Each pixel's weight in the four 16-bit lanes of its channels, as the
+  // byte unpacks lay pixels out (0, 1 | 4, 5 low; 2, 3 | 6, 7 high).
+  const __m256i spread_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
+                                             0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+  const __m256i spread_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
+                                             12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
+                                             12, -1, 12, -1);
+  const int* texels = reinterpret_cast<const int*>(s.tex);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m256i x0, fx, y0, fy;
+    split(xa, xb, x0, fx);
+    split(ya, yb, y0, fy);
+    xa = _mm256_add_epi64(xa, step_x), xb = _mm256_add_epi64(xb, step_x);
+    ya = _mm256_add_epi64(ya, step_y), yb = _mm256_add_epi64(yb, step_y);
+    const __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax);
+    const __m256i c1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), zero), wmax);
+    const __m256i r0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, zero), hmax), pitch);
+    const __m256i r1 = _mm256_mullo_epi32(
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y0, one), zero), hmax), pitch);
+    const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c0), 4);
+    const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c1), 4);
+    const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c0), 4);
+    const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c1), 4);
+    const __m256i fx_lo = _mm256_shuffle_epi8(fx, spread_lo), fx_hi = _mm256_shuffle_epi8(fx, spread_hi);
+    const __m256i fy_lo = _mm256_shuffle_epi8(fy, spread_lo), fy_hi = _mm256_shuffle_epi8(fy, spread_hi);
+    const __m256i nfx_lo = _mm256_sub_epi16(c256, fx_lo), nfx_hi = _mm256_sub_epi16(c256, fx_hi);
+    const __m256i nfy_lo = _mm256_sub_epi16(c256, fy_lo), nfy_hi = _mm256_sub_epi16(c256, fy_hi);
+    const __m256i top_lo = Mix16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero),
+                                 fx_lo, nfx_lo);
+    const __m256i top_hi = Mix16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero),
+                                 fx_hi, nfx_hi);
+    const __m256i bot_lo = Mix16(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero),
+                                 fx_lo, nfx_lo);
+    const __m256i bot_hi = Mix16(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero),
+                                 fx_hi, nfx_hi);
+    const __m256i src = _mm256_packus_epi16(Mix16(top_lo, bot_lo, fy_lo, nfy_lo),
+                                            Mix16(top_hi, bot_hi, fy_hi, nfy_hi));
+    __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+    _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod));
+  }
+  s.tx += k * gx;
+  s.ty += k * gy;
+  return k;
+}
+#endif
+
+#ifdef THORNWICK_SOFT_AVX2
+// Eight at a time, the rest four-wide.
+template <int Mode, bool Mod, class Sampler>
+SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
+  const __m256i mod = _mm256_broadcastsi128_si256(m.lanes);
+  int k = 0;
+  if constexpr (std::is_same_v<Sampler, NearestSampler>) {
+    // Texel addresses eight at a time: positions stay 32.32 in 64-bit lanes
+    // (all inside the texture and so not negative: the span's ends are),
+    // and the texels come in with two gathers.
+    const int64_t gx = s.gx, gy = s.gy;
+    __m256i tx = _mm256_set_epi64x(s.tx + 3 * gx, s.tx + 2 * gx, s.tx + gx, s.tx);
+    __m256i ty = _mm256_set_epi64x(s.ty + 3 * gy, s.ty + 2 * gy, s.ty + gy, s.ty);
+    const __m256i step_x = _mm256_set1_epi64x(4 * gx), step_y = _mm256_set1_epi64x(4 * gy);
+    const __m256i pitch = _mm256_set1_epi64x(s.pitch);
+    const int* texels = reinterpret_cast<const int*>(s.tex);
+    auto gather4 = [&]() SOFT_AVX2 {
+      const __m256i index = _mm256_add_epi64(
+          _mm256_mul_epu32(_mm256_srli_epi64(ty, 32), pitch), _mm256_srli_epi64(tx, 32));
+      tx = _mm256_add_epi64(tx, step_x);
+      ty = _mm256_add_epi64(ty, step_y);
+      return _mm256_i64gather_epi32(texels, index, 4);
+    };
+    for (; k + 8 <= n; k += 8) {
+      const __m128i lo = gather4();
+      const __m128i hi = gather4();
+      const __m256i src = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+      __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+      _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod));
+    }
+    s.tx += k * gx;
+    s.ty += k * gy;
+  } else if constexpr (std::is_same_v<Sampler, BilinearSampler>) {
+    k = Bilinear8<Mode, Mod>(dst, n, s, mod);
+  }
+  for (; k + 8 <= n; k += 8) {
+    // Built in registers: eight scalar stores read back as one wide load
+    // would stall on store forwarding.
+    const uint32_t t0 = s.Next(), t1 = s.Next(), t2 = s.Next(), t3 = s.Next();
+    const uint32_t t4 = s.Next(), t5 = s.Next(), t6 = s.Next(), t7 = s.Next();
+    const __m256i src = _mm256_set_epi32(
+        static_cast<int>(t7), static_cast<int>(t6), static_cast<int>(t5), static_cast<int>(t4),
+        static_cast<int>(t3), static_cast<int>(t2), static_cast<int>(t1), static_cast<int>(t0));
+    __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+    _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod));
+  }
+  if (k < n) RunSpan4<Mode, Mod>(dst + k, n - k, s, m);
+}
+#endif
+
+template <int Mode, bool Mod, class Sampler>
+void RunSpan(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
+#ifdef THORNWICK_SOFT_AVX2
+  if (n >= 8 && g_wide_simd.load(std::memory_order_relaxed) && HaveAvx2()) {
+    RunSpan8<Mode, Mod>(dst, n, s, m);
+    return;
+  }
+#endif
+  RunSpan4<Mode, Mod>(dst, n, s, m);
 }
 
 // ---- Quad set-up ------------------------------------------------------------
@@ -822,9 +1041,20 @@ class SoftwareDriver : public TRenderDriver {
 
 std::unique_ptr<TRenderDriver> MakeSoftwareDriver() { return std::make_unique<SoftwareDriver>(); }
 
-void ConfigureSoftwareRaster(int threads, int bands) {
+void ConfigureSoftwareRaster(int threads, int bands, bool wide_simd) {
   g_raster_threads.store(std::max(threads, 0), std::memory_order_relaxed);
   g_raster_bands.store(std::max(bands, 0), std::memory_order_relaxed);
+#ifdef THORNWICK_SOFT_AVX2
+  g_wide_simd.store(wide_simd, std::memory_order_relaxed);
+#endif
+}
+
+bool SoftwareRasterHasWideSimd() {
+#ifdef THORNWICK_SOFT_AVX2
+  return HaveAvx2();
+#else
+  return false;
+#endif
 }
 
 }  // namespace media

@@ -116,9 +116,12 @@ std::unique_ptr<TRenderDriver> MakeSDLRendererDriver();
 std::unique_ptr<TRenderDriver> MakeSoftwareDriver();
 
 // How the software driver splits a frame for rasterizing: threads (the
-// program thread counts as one; 0 = one per core) and horizontal bands
-// (0 = chosen from the threads). The picture is the same whatever the split;
-// tests and benchmarks set it.
-void ConfigureSoftwareRaster(int threads, int bands);
+// program thread counts as one; 0 = one per core), horizontal bands (0 =
+// chosen from the threads), and whether its span loops may take eight pixels
+// at a time where the processor has AVX2 (four with SSE2 otherwise). The
+// picture is the same whatever the choice; tests and benchmarks set it.
+void ConfigureSoftwareRaster(int threads, int bands, bool wide_simd = true);
+// Whether this processor runs the eight-wide span loops.
+bool SoftwareRasterHasWideSimd();
 
 }  // namespace media

@@ -24,7 +24,7 @@ echo "== Software rasterizer tests under ThreadSanitizer (build-tsan/)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNWICK_TSAN=ON \
   -DTHORNWICK_BENCH=OFF > /dev/null
 cmake --build build-tsan -j"$jobs" --target test_raster
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_raster
+TSAN_OPTIONS=halt_on_error=1 build-tsan/test_raster
 
 echo "== Fuzz targets, 30 s each (build-fuzz/)"
 bash scripts/fuzz.sh 30

@@ -4,6 +4,7 @@
 // and work queued when the display closes must go with it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,6 +19,7 @@ using media::TQuad;
 
 struct Split {
   int threads, bands;
+  bool wide = true;  // eight-wide span loops where the processor has them
 };
 
 // Restores the automatic split when a test ends.
@@ -44,7 +46,7 @@ class RasterBands : public ::testing::Test {
   // bilinear textures, rotated, scaled, modulated and clipped quads, lines,
   // a mid-frame clear and viewport changes; a fixed seed.
   static TPixmap DrawScene(Split split) {
-    media::ConfigureSoftwareRaster(split.threads, split.bands);
+    media::ConfigureSoftwareRaster(split.threads, split.bands, split.wide);
     auto d = OpenDriver(203, 157);
     std::mt19937 rng(20261213);
     auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -84,11 +86,15 @@ class RasterBands : public ::testing::Test {
   }
 };
 
+// The reference is one band on one thread, four pixels at a time: the way
+// the golden images were first drawn.
 TEST_F(RasterBands, ThePictureDoesNotDependOnTheSplit) {
-  const TPixmap one = DrawScene({1, 1});
-  for (const Split split : {Split{1, 2}, Split{1, 8}, Split{2, 2}, Split{2, 8}, Split{3, 19},
-                            Split{8, 8}, Split{0, 0}}) {
-    SCOPED_TRACE(testing::Message() << split.threads << " threads, " << split.bands << " bands");
+  const TPixmap one = DrawScene({1, 1, false});
+  if (!media::SoftwareRasterHasWideSimd()) std::printf("(no AVX2 here: eight-wide loops not run)\n");
+  for (const Split split : {Split{1, 1}, Split{1, 2}, Split{1, 8}, Split{2, 2}, Split{2, 8},
+                            Split{3, 19}, Split{8, 8, false}, Split{8, 8}, Split{0, 0}}) {
+    SCOPED_TRACE(testing::Message() << split.threads << " threads, " << split.bands << " bands, "
+                                    << (split.wide ? "wide" : "four-wide"));
     const TPixmap other = DrawScene(split);
     ASSERT_EQ(other.pixels.size(), one.pixels.size());
     EXPECT_TRUE(other.pixels == one.pixels);
