@@ -51,15 +51,24 @@ bool g_end_hook_ran = false;
 std::function<void()> g_end_signal_hook;
 std::function<void()> g_display_lost_hook;
 
-extern "C" void OnEndSignal(int sig) {
-  if (g_end_signal != 0) _exit(128 + sig);  // asked twice: at once
-  g_end_signal = sig;
-  if (g_end_watchdog) alarm(1);
-}
-
 // The program thread did not get to its close within a second (blocked in a
 // system call, or stuck): end without it.
 extern "C" void OnEndWatchdog(int) { _exit(128 + (g_end_signal != 0 ? g_end_signal : SIGALRM)); }
+
+extern "C" void OnEndSignal(int sig) {
+  if (g_end_signal != 0) _exit(128 + sig);  // asked twice: at once
+  g_end_signal = sig;
+  if (g_end_watchdog) {
+    // SIGALRM is taken only now, when it is needed: until then it stays with
+    // whoever had it (a fuzzing or profiling host uses it for its own timers).
+    // sigaction and alarm are safe in a signal handler.
+    struct sigaction sa {};
+    sa.sa_handler = OnEndWatchdog;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);
+    alarm(1);
+  }
+}
 
 void InstallSignalHandlers() {
   struct sigaction sa {};
@@ -70,8 +79,6 @@ void InstallSignalHandlers() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
-  sa.sa_handler = OnEndWatchdog;
-  sigaction(SIGALRM, &sa, nullptr);
 }
 
 // Registered once the services start, so it runs before the destructors of

@@ -195,4 +195,13 @@ TEST_F(ClosingTest, EndSignalsCloseThroughTheSaveWithoutAKey) {
   }
 }
 
+// The end watchdog takes SIGALRM only once an end signal has come: until then
+// a host's own timer keeps working (libFuzzer's per-input time-out killed
+// every fuzz target that starts the media layer when it was taken at start).
+TEST_F(ClosingTest, SigalrmStaysWithItsOwnerUntilAnEndSignal) {
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGALRM, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
 }  // namespace
