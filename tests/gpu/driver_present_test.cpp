@@ -240,11 +240,14 @@ TEST_F(DriverPresent, PictureOutlivesThePresent) {
 
 // Drawing handed over early (Submit before the frame's wait, more drawing
 // after it) comes out exactly as the same drawing presented in one go, clip
-// rectangle, texture batch and all; the window shows the same too.
+// rectangle, texture batch and all; the window shows the same too. So does a
+// hand-over after the last drawing, where the present only swaps.
 TEST_F(DriverPresent, SubmitMidFrameMatchesOneGo) {
   for (const DriverCase& c : kGpuDrivers) {
     SCOPED_TRACE(c.name);
-    auto frame = [&c](bool submit) {
+    enum Handover { kNone, kMidFrame, kAtTheEnd };
+    auto frame = [&c](Handover when) {
+      const bool submit = when == kMidFrame;
       auto d = Opened(c);
       EXPECT_TRUE(d);
       if (!d) return std::make_pair(TPixmap(0, 0), TPixmap(0, 0));
@@ -264,11 +267,13 @@ TEST_F(DriverPresent, SubmitMidFrameMatchesOneGo) {
                   media::kBlendAlpha);
       d->SetViewport(0, 0, kW, kH);
       d->DrawLine(10, 230, 310, 180, 3, TColor{0, 255, 255, 1}, media::kBlendAdditive);
+      if (when == kAtTheEnd) d->Submit();
       d->Present(false);
       return std::make_pair(d->Grab(0, 0, kW, kH), Shown(d->Window()));
     };
-    const auto one_go = frame(false);
-    const auto handed_over = frame(true);
+    const auto one_go = frame(kNone);
+    const auto handed_over = frame(kMidFrame);
+    const auto at_the_end = frame(kAtTheEnd);
     ASSERT_EQ(one_go.first.width, kW);
     // The clipped quads really were clipped: the pixel left of the clip
     // rectangle is the backdrop, the one inside is textured.
@@ -277,6 +282,8 @@ TEST_F(DriverPresent, SubmitMidFrameMatchesOneGo) {
     EXPECT_EQ(Mismatches(handed_over.first, one_go.first), 0);
     EXPECT_EQ(Mismatches(handed_over.second, one_go.first), 0);
     EXPECT_EQ(Mismatches(one_go.second, one_go.first), 0);
+    EXPECT_EQ(Mismatches(at_the_end.first, one_go.first), 0);
+    EXPECT_EQ(Mismatches(at_the_end.second, one_go.first), 0);
   }
 }
 
