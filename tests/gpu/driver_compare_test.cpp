@@ -14,6 +14,7 @@
 #include "media/graphics.h"
 #include "media/platform.h"
 #include "media/render_driver.h"
+#include "display_fixture.h"
 
 namespace {
 
@@ -22,7 +23,10 @@ using media::TPixmap;
 using media::TQuad;
 using media::TRenderDriver;
 
-constexpr int kW = 320, kH = 240;  // display pixels
+using gputest::DriverCase;
+using gputest::kDrivers;
+using gputest::kH;
+using gputest::kW;
 
 TPixmap Blank(int w, int h) {
   TPixmap p;
@@ -79,38 +83,12 @@ TQuad Rotated(float cx, float cy, float w, float h, float deg) {
   return q;
 }
 
-struct DriverCase {
-  int slot;
-  const char* name;
-  std::unique_ptr<TRenderDriver> (*make)();
-};
-const DriverCase kDrivers[] = {
-    {0, "OpenGL", media::MakeGLDriver},
-    {1, "DirectX 9", media::MakeSDLRendererDriver},
-    {2, "DirectX 7", media::MakeSoftwareDriver},
-};
-
-class GpuDrivers : public ::testing::Test {
+class GpuDrivers : public gputest::DisplayTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!media::InitMedia(media::Backend::Sdl) || SDL_WasInit(SDL_INIT_VIDEO) == 0)
-      skip_reason_ = std::string("no display: ") + SDL_GetError();
-  }
-  void SetUp() override {
-    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
-  }
   static std::unique_ptr<TRenderDriver> Opened(const DriverCase& d) {
-    auto driver = d.make();
-    media::TDisplayRequest req;
-    req.width = kW;
-    req.height = kH;
-    req.caption = std::string("driver test: ") + d.name;
-    if (!driver->Open(req)) return nullptr;
-    return driver;
+    return DisplayTest::Opened(d, "driver test");
   }
-  static std::string skip_reason_;
 };
-std::string GpuDrivers::skip_reason_;
 
 // The scene every driver draws; returns the finished back buffer.
 TPixmap DrawScene(TRenderDriver& d) {

@@ -16,6 +16,7 @@
 
 #include "media/platform.h"
 #include "media/render_driver.h"
+#include "display_fixture.h"
 
 // Last: Xlib's macros (None, Bool, ...) would otherwise clash with names in
 // the headers above.
@@ -30,7 +31,10 @@ using media::TPixmap;
 using media::TQuad;
 using media::TRenderDriver;
 
-constexpr int kW = 320, kH = 240;  // display pixels
+using gputest::DriverCase;
+using gputest::kGpuDrivers;
+using gputest::kH;
+using gputest::kW;
 
 TQuad Rect(float x, float y, float w, float h) {
   TQuad q;
@@ -148,37 +152,12 @@ void SpoilBackBuffer(int slot, TRenderDriver& d) {
   }
 }
 
-struct DriverCase {
-  int slot;
-  const char* name;
-  std::unique_ptr<TRenderDriver> (*make)();
-};
-const DriverCase kGpuDrivers[] = {
-    {0, "OpenGL", media::MakeGLDriver},
-    {1, "DirectX 9", media::MakeSDLRendererDriver},
-};
-
-class DriverPresent : public ::testing::Test {
+class DriverPresent : public gputest::DisplayTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!media::InitMedia(media::Backend::Sdl) || SDL_WasInit(SDL_INIT_VIDEO) == 0)
-      skip_reason_ = std::string("no display: ") + SDL_GetError();
-  }
-  void SetUp() override {
-    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
-  }
   static std::unique_ptr<TRenderDriver> Opened(const DriverCase& c) {
-    auto driver = c.make();
-    media::TDisplayRequest req;
-    req.width = kW;
-    req.height = kH;
-    req.caption = std::string("present test: ") + c.name;
-    if (!driver->Open(req)) return nullptr;
-    return driver;
+    return DisplayTest::Opened(c, "present test");
   }
-  static std::string skip_reason_;
 };
-std::string DriverPresent::skip_reason_;
 
 // Four coloured quadrants, a textured strip along the top and a translucent
 // band: a picture whose every part (and row order) is told apart.
@@ -294,14 +273,7 @@ TEST_F(DriverPresent, LargerWindowShowsThePictureEnlarged) {
     SCOPED_TRACE(c.name);
     auto d = Opened(c);
     ASSERT_TRUE(d);
-    SDL_SetWindowSize(d->Window(), kW * 2, kH * 2);
-    for (int i = 0; i < 100; ++i) {  // the window system takes the size in its own time
-      media::PumpEvents();
-      int w = 0, h = 0;
-      SDL_GetWindowSize(d->Window(), &w, &h);
-      if (w == kW * 2 && h == kH * 2) break;
-      SDL_Delay(10);
-    }
+    gputest::Resize(d->Window(), kW * 2, kH * 2);  // checked by the sizes below
     auto tex = Checker(*d);
     TPixmap frame;
     TPixmap shown;
@@ -322,8 +294,7 @@ TEST_F(DriverPresent, LargerWindowShowsThePictureEnlarged) {
 // its textures afterwards is safe, and nothing of it turns up in the next
 // opening.
 TEST_F(DriverPresent, CloseWithDrawingQueued) {
-  const DriverCase all[] = {kGpuDrivers[0], kGpuDrivers[1],
-                            {2, "DirectX 7", media::MakeSoftwareDriver}};
+  const auto& all = gputest::kDrivers;
   for (const DriverCase& c : all) {
     SCOPED_TRACE(c.name);
     auto d = Opened(c);

@@ -8,36 +8,15 @@
 
 #include "media/graphics.h"
 #include "media/input.h"
+#include "display_fixture.h"
 #include "media/platform.h"
 #include "media/render_driver.h"
 
 namespace {
 
-class WindowInput : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!media::InitMedia(media::Backend::Sdl) || SDL_WasInit(SDL_INIT_VIDEO) == 0)
-      skip_reason_ = std::string("no display: ") + SDL_GetError();
-  }
-  void SetUp() override {
-    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
-  }
-  static std::string skip_reason_;
-};
-std::string WindowInput::skip_reason_;
+class WindowInput : public gputest::DisplayTest {};
 
-// Waits (a little) for the window system to give the window its new size.
-bool Resize(SDL_Window* w, int width, int height) {
-  SDL_SetWindowSize(w, width, height);
-  for (int i = 0; i < 100; ++i) {
-    media::PumpEvents();
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(w, &ww, &wh);
-    if (ww == width && wh == height) return true;
-    SDL_Delay(10);
-  }
-  return false;
-}
+using gputest::Resize;
 
 // Moves the real pointer (the window system reports the motion, as it would
 // a player's) and waits for the motion to arrive.
