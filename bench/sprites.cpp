@@ -21,8 +21,9 @@
 //
 // Arguments: frames=<timed frames per load> (default 7), rounds=<rounds>
 // (default 3), only=<parts of renderer names, comma-separated>,
-// enginetest=0 to skip the engine test runs, threads=<n> and simd=4 to run
-// the software rasterizer on n threads or four pixels at a time.
+// enginetest=0 to skip the engine test runs, threads=<n>, bands=<n> and
+// simd=4 to run the software rasterizer on n threads, in n bands or four
+// pixels at a time.
 #include <SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -358,7 +359,7 @@ struct Row {
 int main(int argc, char** argv) {
   std::string only;
   bool engine_test = true;
-  int raster_threads = 0;
+  int raster_threads = 0, raster_bands = 0;
   bool wide_simd = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "frames=", 7) == 0) g_timed_frames = std::max(3, std::atoi(argv[i] + 7));
@@ -367,13 +368,14 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "enginetest=0") == 0) engine_test = false;
     else if (std::strncmp(argv[i], "threads=", 8) == 0) raster_threads = std::max(0, std::atoi(argv[i] + 8));
     else if (std::strcmp(argv[i], "simd=4") == 0) wide_simd = false;
+    else if (std::strncmp(argv[i], "bands=", 6) == 0) raster_bands = std::max(0, std::atoi(argv[i] + 6));
   }
   if (!media::InitMedia(media::Backend::Sdl)) {
     std::fprintf(stderr, "no display (run under xvfb-run: bench/run_sprites.sh)\n");
     return 1;
   }
   MakePlacements();
-  media::ConfigureSoftwareRaster(raster_threads, 0, wide_simd);
+  media::ConfigureSoftwareRaster(raster_threads, raster_bands, wide_simd);
   std::printf("Sprite benchmark: 2 x N sprites of %dx%d at scale %.0f, virtual %.0fx%.0f in a "
               "%dx%d window, target %.0f fps, %d timed frames per load, best of %d rounds\n",
               kSprite, kSprite, kScale, kVirtualW, kVirtualH, kWindowW, kWindowH, kTargetFps,

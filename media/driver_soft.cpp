@@ -684,6 +684,7 @@ class SoftwareDriver : public TRenderDriver {
     frame_surface_ = nullptr;
     if (window_) DestroyDisplayWindow(window_);
     window_ = nullptr;
+    window_current_ = false;
     buffer_.clear();
     buffer_.shrink_to_fit();
     width_ = height_ = 0;
@@ -722,6 +723,7 @@ class SoftwareDriver : public TRenderDriver {
     if (!open_) return;
     // Everything before a clear is hidden by it.
     commands_.clear();
+    window_current_ = false;
     Command& c = commands_.emplace_back();
     c.is_clear = true;
     c.clear = kOpaque | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
@@ -784,6 +786,7 @@ class SoftwareDriver : public TRenderDriver {
       c.tex = tex->data;
     }
     commands_.push_back(std::move(c));
+    window_current_ = false;
     if (commands_.size() >= kMaxQueued) Rasterize();
   }
 
@@ -814,24 +817,41 @@ class SoftwareDriver : public TRenderDriver {
     return out;
   }
 
-  void Submit() override { Rasterize(); }
+  void Submit() override {
+    Rasterize();
+    // The picture goes into the window's surface now, so a present after
+    // the wait only hands it to the window system (unless drawn on since).
+    if (window_ && !window_current_) window_current_ = CopyToWindow();
+  }
 
   void Present(bool vsync) override {
     Rasterize();
     if (!open_ || !window_) return;
+    const bool copied_early = window_current_;
+    if (!window_current_ && !CopyToWindow()) return;
+    // A window resized since the early copy has a new surface: copy again.
+    if (SDL_UpdateWindowSurface(window_) != 0 && copied_early && CopyToWindow())
+      SDL_UpdateWindowSurface(window_);
+    window_current_ = false;
+  }
+
+ private:
+  // Copies the picture into the window's surface (stretched when the window
+  // is another size); false when there is no surface to copy to.
+  bool CopyToWindow() {
     SDL_Surface* target = WindowSurface();
-    if (!target) return;
+    if (!target) return false;
     if (!frame_surface_) {
       frame_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(buffer_.data(), width_, height_, 32,
                                                           width_ * 4, SDL_PIXELFORMAT_ARGB8888);
-      if (!frame_surface_) return;
+      if (!frame_surface_) return false;
       SDL_SetSurfaceBlendMode(frame_surface_, SDL_BLENDMODE_NONE);
     }
     const Uint32 format = target->format->format;
     if (target->w == width_ && target->h == height_ &&
         (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)) {
       // The usual window format is ours (alpha byte unused): copy rows.
-      if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+      if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
       for (int j = 0; j < height_; ++j)
         std::memcpy(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(j) * target->pitch,
                     buffer_.data() + static_cast<size_t>(j) * width_, static_cast<size_t>(width_) * 4);
@@ -841,10 +861,9 @@ class SoftwareDriver : public TRenderDriver {
     } else {
       SDL_BlitScaled(frame_surface_, nullptr, target, nullptr);
     }
-    SDL_UpdateWindowSurface(window_);
+    return true;
   }
 
- private:
   // The window's surface in the system's own frame buffer (shared memory on
   // X11). Left to itself SDL may back window surfaces with an OpenGL texture,
   // which on a machine without a GPU means a software GL rasterizer redrawing
@@ -1035,6 +1054,7 @@ class SoftwareDriver : public TRenderDriver {
   std::unique_ptr<BandPool> pool_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* frame_surface_ = nullptr;  // wraps buffer_ for presenting
+  bool window_current_ = false;  // the window's surface holds the picture as it stands
 };
 
 }  // namespace

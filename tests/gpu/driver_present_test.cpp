@@ -220,9 +220,10 @@ TEST_F(DriverPresent, PictureOutlivesThePresent) {
 // Drawing handed over early (Submit before the frame's wait, more drawing
 // after it) comes out exactly as the same drawing presented in one go, clip
 // rectangle, texture batch and all; the window shows the same too. So does a
-// hand-over after the last drawing, where the present only swaps.
+// hand-over after the last drawing, where the present only swaps. (The
+// software driver copies into the window's surface at hand-over the same way.)
 TEST_F(DriverPresent, SubmitMidFrameMatchesOneGo) {
-  for (const DriverCase& c : kGpuDrivers) {
+  for (const DriverCase& c : gputest::kDrivers) {
     SCOPED_TRACE(c.name);
     enum Handover { kNone, kMidFrame, kAtTheEnd };
     auto frame = [&c](Handover when) {
