@@ -13,6 +13,14 @@
 // Texturing: texel coordinates are 32.32 fixed point, stepped per pixel.
 // Colour: s = texel * colour / 255, a = texel alpha * colour alpha / 255,
 // every division by 255 rounded to nearest.
+//
+// Threads: drawing only records commands. When the frame is handed over
+// (Submit), grabbed or presented, the frame is cut into horizontal bands
+// that a pool of threads (one per core, the program thread included) takes
+// in turn; each band runs every command in order, clipped to its rows.
+// The span loops take four pixels at a time with SSE2, or eight with AVX2
+// where the processor has it; every path computes the same bytes, so the
+// picture does not depend on the machine, the threads or the bands.
 #include <SDL.h>
 
 #include <algorithm>
@@ -522,29 +530,39 @@ struct Rect {
 class QuadCoverage {
  public:
   // Corners in sub-pixels. False when the quad covers nothing.
-  bool Setup(const int64_t (&x)[4], const int64_t (&y)[4], const Rect& clip) {
-    int64_t area2 = 0;
+  // The rows and columns the quad's corners span, clipped: the cheap first
+  // half of Setup (the rows are the ones Setup walks, the first column the
+  // one it starts from). False when there is nothing to draw.
+  static bool Bounds(const int64_t (&x)[4], const int64_t (&y)[4], const Rect& clip,
+                     Rect& out, int64_t& area2) {
+    area2 = 0;
     for (int k = 0; k < 4; ++k) {
       const int n = (k + 1) & 3;
       area2 += x[k] * y[n] - x[n] * y[k];
     }
     if (area2 == 0) return false;
-    // Walk the corners so that the inside is on the positive side of
-    // E(P) = (Px - Xa) * dy - (Py - Ya) * dx for every edge a -> b.
-    int order[4] = {0, 1, 2, 3};
-    if (area2 > 0) order[1] = 3, order[3] = 1;
-
     int64_t min_y = y[0], max_y = y[0], min_x = x[0], max_x = x[0];
     for (int k = 1; k < 4; ++k) {
       min_y = std::min(min_y, y[k]), max_y = std::max(max_y, y[k]);
       min_x = std::min(min_x, x[k]), max_x = std::max(max_x, x[k]);
     }
     // Rows whose centre lies within the corners' vertical extent.
-    row0_ = static_cast<int>(std::max<int64_t>(clip.y0, -FloorDiv(-(min_y - kHalf), kSub)));
-    row1_ = static_cast<int>(std::min<int64_t>(clip.y1, FloorDiv(max_y - kHalf, kSub) + 1));
-    col0_ = static_cast<int>(std::max<int64_t>(clip.x0, FloorDiv(min_x - kHalf, kSub)));
-    col1_ = static_cast<int>(std::min<int64_t>(clip.x1, FloorDiv(max_x - kHalf, kSub) + 1));
-    if (row0_ >= row1_ || col0_ >= col1_) return false;
+    out.y0 = static_cast<int>(std::max<int64_t>(clip.y0, -FloorDiv(-(min_y - kHalf), kSub)));
+    out.y1 = static_cast<int>(std::min<int64_t>(clip.y1, FloorDiv(max_y - kHalf, kSub) + 1));
+    out.x0 = static_cast<int>(std::max<int64_t>(clip.x0, FloorDiv(min_x - kHalf, kSub)));
+    out.x1 = static_cast<int>(std::min<int64_t>(clip.x1, FloorDiv(max_x - kHalf, kSub) + 1));
+    return out.y0 < out.y1 && out.x0 < out.x1;
+  }
+
+  bool Setup(const int64_t (&x)[4], const int64_t (&y)[4], const Rect& clip) {
+    Rect box;
+    int64_t area2;
+    if (!Bounds(x, y, clip, box, area2)) return false;
+    row0_ = box.y0, row1_ = box.y1, col0_ = box.x0, col1_ = box.x1;
+    // Walk the corners so that the inside is on the positive side of
+    // E(P) = (Px - Xa) * dy - (Py - Ya) * dx for every edge a -> b.
+    int order[4] = {0, 1, 2, 3};
+    if (area2 > 0) order[1] = 3, order[3] = 1;
     clip_x0_ = std::max(clip.x0, col0_);
     clip_x1_ = std::min(clip.x1, col1_);
 
@@ -742,11 +760,13 @@ class SoftwareDriver : public TRenderDriver {
       c.fx[k] = Snap(quad.x[k]);
       c.fy[k] = Snap(quad.y[k]);
     }
-    QuadCoverage cov;
-    if (!cov.Setup(c.fx, c.fy, viewport_)) return;
+    // Only the quad's extent now; each band sets up its edges when it runs.
+    Rect box;
+    int64_t area2;
+    if (!QuadCoverage::Bounds(c.fx, c.fy, viewport_, box, area2)) return;
     c.clip = viewport_;
-    c.row0 = cov.row0();
-    c.row1 = cov.row1();
+    c.row0 = box.y0;
+    c.row1 = box.y1;
     c.is_clear = false;
     c.r = color.r, c.g = color.g, c.b = color.b;
     c.a = AlphaByte(color.a);
@@ -774,8 +794,8 @@ class SoftwareDriver : public TRenderDriver {
       ts.gy_u = ClampGradient(du * static_cast<double>(-kSub * bx) / ddet);
       ts.gx_v = ClampGradient(dv * static_cast<double>(-kSub * ay) / ddet);
       ts.gy_v = ClampGradient(dv * static_cast<double>(kSub * ax) / ddet);
-      ts.i_ref = cov.col0();
-      ts.j_ref = cov.row0();
+      ts.i_ref = box.x0;
+      ts.j_ref = box.y0;
       const int64_t px = int64_t{ts.i_ref} * kSub + kHalf - c.fx[0];
       const int64_t py = int64_t{ts.j_ref} * kSub + kHalf - c.fy[0];
       const double s_num = static_cast<double>(px * by - py * bx);

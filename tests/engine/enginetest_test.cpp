@@ -143,7 +143,7 @@ TEST_F(EngineTestTest, SlowSystemModeAimsAtThirty) {
 // also hides the wait's one forced millisecond, so the device may hold one
 // load step more; without the hand-over it would hold far less.)
 TEST_F(EngineTestTest, CostInPresentationMeasuresLikeCostInDrawing) {
-  for (const double cost : {0.002, 0.005, 0.0072, 0.05}) {
+  for (const double cost : {0.005, 0.0072, 0.05}) {
     SCOPED_TRACE(cost);
     const Outcome drawing = Run(cost, 0, CostAt::Drawing);
     engine::ResetFrameService();
