@@ -167,10 +167,6 @@ struct Vertex {
 };
 
 constexpr int kMaxBatchQuads = 16384;  // 4 vertices each keeps indices in 16 bits
-// A long run of quads is sent and flushed in pieces of this many, so a GL
-// that rasterizes on its own threads starts on the first piece while the
-// program is still drawing the next.
-constexpr int kEarlyFlushQuads = 1024;
 
 const char* kVertexShader = R"(#version 120
 attribute vec2 a_pos;
@@ -816,10 +812,6 @@ void GLDriver::DrawQuad(const TQuad& quad_in, TTexture* texture, TColor color, i
   const float vs[4] = {quad.v0, quad.v0, quad.v1, quad.v1};
   for (int i = 0; i < 4; ++i)
     vertices_.push_back(Vertex{quad.x[i], quad.y[i], us[i], vs[i], color.r, color.g, color.b, a});
-  if (vertices_.size() >= static_cast<size_t>(kEarlyFlushQuads) * 4) {
-    Flush();
-    glFlush();
-  }
 }
 
 void GLDriver::DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
