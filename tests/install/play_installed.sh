@@ -14,7 +14,13 @@ mode=${3:-}
 work=$(mktemp -d)
 chmod 755 "$work"
 xpid=""
-cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"; }
+pid=""
+# The game goes first: a test cut short (a time-out) must not leave it running.
+cleanup() {
+  [ -n "$pid" ] && { pkill -9 -P "$pid" 2>/dev/null; kill -9 "$pid" 2>/dev/null; }
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 fail() { echo "play: $*" >&2; exit 1; }
 mkdir -m 777 "$work/home" "$work/elsewhere"
