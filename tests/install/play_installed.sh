@@ -17,8 +17,11 @@ xpid=""
 pid=""
 # The game goes first: a test cut short (a time-out) must not leave it running.
 cleanup() {
-  [ -n "$pid" ] && { pkill -9 -P "$pid" 2>/dev/null; kill -9 "$pid" 2>/dev/null; }
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  if [ -n "$pid" ]; then
+    pkill -9 -P "$pid" 2>/dev/null || true
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
