@@ -4,6 +4,8 @@
 // against in the same run: a frame of the title menu alone. The settings
 // panel's own share is the title menu with the panel open less the title
 // menu alone. Also the wall time of one screenshot (PNG at level 9).
+// CPU time is the whole process's: the software driver rasterizes on a pool
+// of threads, and their time is part of a frame's cost.
 //
 // Runs from build/bench with the generated assets in build/Files.
 #include <chrono>
@@ -36,7 +38,7 @@ struct Unwind {};
 
 long long CpuNs() {
   timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
