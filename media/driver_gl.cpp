@@ -319,8 +319,6 @@ class GLDriver final : public TRenderDriver {
   bool MakeOffscreen();
   // Copies the offscreen picture over the window's back buffer.
   void BlitToWindow();
-  // Binds the offscreen framebuffer again for drawing after a copy.
-  void DrawOffscreen();
   // The pixels drawing lands in: the offscreen framebuffer's (the display's)
   // or, without one, the window framebuffer's.
   int TargetWidth() const { return fbo_ ? width_ : drawable_w_; }
@@ -358,9 +356,6 @@ class GLDriver final : public TRenderDriver {
   GLuint fbo_ = 0;                          // offscreen framebuffer (0: draw to the window)
   GLuint fbo_color_ = 0;                    // its colour texture, display size
   int swap_interval_ = -2;                  // what SDL was last told (-2 unknown)
-  // The window's back buffer already holds the picture as it stands (copied
-  // at Submit, nothing drawn since): Present then only swaps.
-  bool window_current_ = false;
 
   // Pending batch: vertices that share one texture and blend mode.
   std::vector<Vertex> vertices_;
@@ -553,7 +548,6 @@ void GLDriver::ResetState() {
   applied_blend_ = -1;
   used_program_ = 0;
   swap_interval_ = -2;
-  window_current_ = false;
   clip_x_ = 0, clip_y_ = 0, clip_w_ = width_, clip_h_ = height_;
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
@@ -771,7 +765,6 @@ void GLDriver::SetViewport(int x, int y, int w, int h) {
 void GLDriver::Cls(uint8_t r, uint8_t g, uint8_t b) {
   if (!Ready()) return;
   Flush();
-  window_current_ = false;
   if (!fbo_) TrackDrawable();
   // The whole picture, whatever the clip rectangle.
   glDisable(GL_SCISSOR_TEST);
@@ -806,7 +799,6 @@ void GLDriver::DrawQuad(const TQuad& quad_in, TTexture* texture, TColor color, i
     batch_texture_ = id;
     batch_blend_ = blend;
   }
-  window_current_ = false;
   const uint8_t a = AlphaByte(color.a);
   const float us[4] = {quad.u0, quad.u1, quad.u1, quad.u0};
   const float vs[4] = {quad.v0, quad.v0, quad.v1, quad.v1};
@@ -859,22 +851,7 @@ TPixmap GLDriver::Grab(int x, int y, int w, int h) {
 void GLDriver::Submit() {
   if (!Ready()) return;
   Flush();
-  if (fbo_ && !window_current_) {
-    // The copy to the window is queued now too, so it is rasterized during
-    // the wait with the rest; Present copies again only if something was
-    // drawn after this.
-    BlitToWindow();
-    DrawOffscreen();
-    window_current_ = true;
-  }
   glFlush();
-}
-
-void GLDriver::DrawOffscreen() {
-  // Drawing goes on into the kept picture, in display pixels.
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glViewport(0, 0, width_, height_);
-  ApplyScissor();
 }
 
 void GLDriver::BlitToWindow() {
@@ -892,16 +869,18 @@ void GLDriver::BlitToWindow() {
 void GLDriver::Present(bool vsync) {
   if (!Ready()) return;
   Flush();
-  if (fbo_ && !window_current_) BlitToWindow();
+  if (fbo_) BlitToWindow();
   const int interval = vsync ? 1 : 0;
   if (interval != swap_interval_) {
     SDL_GL_SetSwapInterval(interval);  // may be refused (no vblank under Xvfb); harmless
     swap_interval_ = interval;
   }
   SDL_GL_SwapWindow(window_);
-  window_current_ = false;  // a swapped back buffer holds nothing we know
   if (fbo_) {
-    DrawOffscreen();
+    // Drawing goes on into the kept picture, in display pixels.
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, width_, height_);
+    ApplyScissor();
   } else {
     TrackDrawable();
   }

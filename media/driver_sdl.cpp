@@ -93,8 +93,6 @@ class SDLRendererDriver final : public TRenderDriver {
   TPixmap Grab(int x, int y, int w, int h) override;
   void Submit() override;
   void Present(bool vsync) override;
-  // Sets the window as the target and copies the picture over all of it.
-  void CopyToWindow();
 
   // Called by a texture of this opening as it dies.
   void ReleaseTexture(SDL_Texture* texture);
@@ -136,9 +134,6 @@ class SDLRendererDriver final : public TRenderDriver {
   bool clipped_ = false;           // clip rectangle in display pixels, when clipped_
   SDL_Rect clip_{};
   void (APIENTRY* gl_flush_)() = nullptr;  // glFlush, on an OpenGL back end
-  // The window already holds the picture as it stands (copied at Submit,
-  // nothing drawn since): Present then only presents.
-  bool window_current_ = false;
 
   // Pending batch: quads sharing one texture (null = untextured) and SDL blend mode.
   std::vector<SDL_Vertex> vertices_;
@@ -246,7 +241,6 @@ void SDLRendererDriver::Close() {
   if (renderer_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   target_ = nullptr;  // went with the renderer
-  window_current_ = false;
   gl_flush_ = nullptr;
   DestroyDisplayWindow(window_);
   window_ = nullptr;
@@ -370,7 +364,6 @@ void SDLRendererDriver::TrackOutput() {
 void SDLRendererDriver::Cls(uint8_t r, uint8_t g, uint8_t b) {
   if (!renderer_) return;
   Flush();
-  window_current_ = false;
   TrackOutput();
   SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
   SDL_RenderClear(renderer_);  // the whole target, clip rectangle or not
@@ -405,7 +398,6 @@ void SDLRendererDriver::DrawQuad(const TQuad& quad, TTexture* texture, TColor co
     batch_texture_ = t;
     batch_mode_ = mode;
   }
-  window_current_ = false;
   const float us[4] = {quad.u0, quad.u1, quad.u1, quad.u0};
   const float vs[4] = {quad.v0, quad.v0, quad.v1, quad.v1};
   for (int i = 0; i < 4; ++i) {
@@ -459,30 +451,9 @@ TPixmap SDLRendererDriver::Grab(int x, int y, int w, int h) {
   return out;
 }
 
-void SDLRendererDriver::CopyToWindow() {
-  SDL_SetRenderTarget(renderer_, nullptr);
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
-    w = width_, h = height_;
-  // Same size or a whole multiple: pixels copied (repeated); otherwise
-  // smoothed, so no row or column comes out wider than its neighbours.
-  const bool whole = w % width_ == 0 && h % height_ == 0 && w / width_ == h / height_;
-  SDL_SetTextureScaleMode(target_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  SDL_RenderCopy(renderer_, target_, nullptr, nullptr);  // the whole window, every pixel
-}
-
 void SDLRendererDriver::Submit() {
   if (!renderer_) return;
   Flush();
-  if (target_ && !window_current_) {
-    // The copy to the window is issued now too, so it is drawn during the
-    // wait with the rest; Present copies again only if something was drawn
-    // after this.
-    CopyToWindow();
-    SDL_SetRenderTarget(renderer_, target_);
-    ApplyClip();
-    window_current_ = true;
-  }
   SDL_RenderFlush(renderer_);
   // SDL has issued its GL calls (its context is current after that); a GL
   // that rasterizes on its own threads starts only once flushed.
@@ -493,17 +464,21 @@ void SDLRendererDriver::Present(bool vsync) {
   if (!renderer_) return;
   Flush();
   if (target_) {
-    if (window_current_)
-      SDL_SetRenderTarget(renderer_, nullptr);
-    else
-      CopyToWindow();
+    SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
+      w = width_, h = height_;
+    // Same size or a whole multiple: pixels copied (repeated); otherwise
+    // smoothed, so no row or column comes out wider than its neighbours.
+    const bool whole = w % width_ == 0 && h % height_ == 0 && w / width_ == h / height_;
+    SDL_SetTextureScaleMode(target_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer_, target_, nullptr, nullptr);  // the whole window, every pixel
   }
   if (static_cast<int>(vsync) != vsync_) {
     SDL_RenderSetVSync(renderer_, vsync ? 1 : 0);
     vsync_ = vsync ? 1 : 0;
   }
   SDL_RenderPresent(renderer_);
-  window_current_ = false;  // a presented back buffer holds nothing we know
   if (target_) {
     // Drawing goes on into the kept picture.
     SDL_SetRenderTarget(renderer_, target_);
