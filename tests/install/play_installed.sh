@@ -17,10 +17,7 @@ xpid=""
 pid=""
 # The game goes first: a test cut short (a time-out) must not leave it running.
 cleanup() {
-  if [ -n "$pid" ]; then
-    pkill -9 -P "$pid" 2>/dev/null || true
-    kill -9 "$pid" 2>/dev/null || true
-  fi
+  if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
   if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -38,7 +35,9 @@ export DISPLAY=":$display"
 as_player=()
 if [ "$(id -u)" = 0 ]; then as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
 state="$work/home/.local/state/thornwick"
-(cd "$work/elsewhere" && env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$work/home" \
+# exec: $! is the game itself, so a kill reaches it (and with it the pipe
+# ctest waits on).
+(cd "$work/elsewhere" && exec env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" HOME="$work/home" \
    "${as_player[@]}" "$program" 2>"$work/stderr") &
 pid=$!
 # Started: the log says "Finished Loading"; without a log (a read-only
