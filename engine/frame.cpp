@@ -179,10 +179,10 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
 
   // 11. Pace at about 60 frames per second; always sleeps at least once. The
   // drawing so far is handed to the driver first, so a GPU (or a GL that
-  // rasterizes on its own threads) works through it during the wait and
-  // the present afterwards only swaps. A
-  // clock that went backwards (or wrapped) ends the wait instead of
-  // stretching it over the whole jump.
+  // rasterizes on its own threads, or the software rasterizer's pool)
+  // works through it during the wait instead of after it. A clock that
+  // went backwards (or wrapped) ends the wait instead of stretching it over
+  // the whole jump.
   media::SubmitDrawing();
   const double due = (Frame.LastFrameMillis - 2) + 1000.0 / 60.0;
   int now;
