@@ -2,15 +2,17 @@
 //
 // Quads are appended to one client-side vertex array (position, uv, colour per
 // vertex) and sent as one indexed draw call whenever the texture, the blend
-// mode or the clip rectangle changes, and before Cls, Grab and Present. Two
+// mode or the clip rectangle changes, and before Cls, Grab and Present. Three
 // small GLSL 1.20 programs do the work: one plain, one with the alpha test of
-// the mask blend mode. GL 1.1 entry points come from libGL; everything newer
+// the mask blend mode, and one for flat colour without a texture lookup. GL 1.1 entry points come from libGL; everything newer
 // is looked up through SDL_GL_GetProcAddress after the context exists.
 // In the mask, alpha and additive modes a quad is first shrunk to the part of
 // its texture that has visible texels (same picture, fewer pixels to fill).
 // Quads arrive in display pixels and are drawn into an offscreen framebuffer
 // object of exactly the display's size, which Present copies to the window
-// (stretched when the window is another size) before swapping. The picture
+// (stretched when the window is another size) before swapping. That picture
+// is kept top row first and in the window's byte order, so the copy of a
+// window of the same size is a plain copy of memory on a software GL. The picture
 // thus outlives the swap: drawing after a present (an overlay on the last
 // frame) and Grab see the frame as it was, whatever the GPU leaves in a
 // swapped back buffer. A GL without framebuffer objects draws straight into
@@ -60,6 +62,7 @@ struct GLFunctions {
   PFNGLUSEPROGRAMPROC UseProgram = nullptr;
   PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
   PFNGLUNIFORM1IPROC Uniform1i = nullptr;
+  PFNGLUNIFORM1FPROC Uniform1f = nullptr;
   PFNGLUNIFORM2FPROC Uniform2f = nullptr;
   PFNGLGENBUFFERSPROC GenBuffers = nullptr;
   PFNGLBINDBUFFERPROC BindBuffer = nullptr;
@@ -103,6 +106,7 @@ struct GLFunctions {
     get(UseProgram, "glUseProgram");
     get(GetUniformLocation, "glGetUniformLocation");
     get(Uniform1i, "glUniform1i");
+    get(Uniform1f, "glUniform1f");
     get(Uniform2f, "glUniform2f");
     get(GenBuffers, "glGenBuffers");
     get(BindBuffer, "glBindBuffer");
@@ -172,13 +176,14 @@ const char* kVertexShader = R"(#version 120
 attribute vec2 a_pos;
 attribute vec2 a_uv;
 attribute vec4 a_color;
-uniform vec2 u_scale;  // 2 / display size in pixels
+uniform vec2 u_scale;  // 2 / display size in pixels (y negative: rows run upwards)
+uniform float u_top;   // clip-space y of the display's top edge
 varying vec2 v_uv;
 varying vec4 v_color;
 void main() {
   v_uv = a_uv;
   v_color = a_color;
-  gl_Position = vec4(a_pos.x * u_scale.x - 1.0, 1.0 - a_pos.y * u_scale.y, 0.0, 1.0);
+  gl_Position = vec4(a_pos.x * u_scale.x - 1.0, u_top - a_pos.y * u_scale.y, 0.0, 1.0);
 }
 )";
 
@@ -188,6 +193,16 @@ varying vec2 v_uv;
 varying vec4 v_color;
 void main() {
   gl_FragColor = texture2D(u_texture, v_uv) * v_color;
+}
+)";
+
+// Flat colour (the white texture's quads): the same as sampling white, with
+// no texture work per pixel.
+const char* kFlatFragmentShader = R"(#version 120
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = v_color;
 }
 )";
 
@@ -317,6 +332,9 @@ class GLDriver final : public TRenderDriver {
   // Makes the offscreen framebuffer (display size) and binds it for
   // drawing; false, with nothing left behind, when the GL cannot.
   bool MakeOffscreen();
+  // Sets both programs' mapping of display pixels to clip space for the
+  // target drawn into (the offscreen picture or the window).
+  void SetProjection();
   // Copies the offscreen picture over the window's back buffer.
   void BlitToWindow();
   // The pixels drawing lands in: the offscreen framebuffer's (the display's)
@@ -336,6 +354,7 @@ class GLDriver final : public TRenderDriver {
   void TrackDrawable();
   void FramebufferSize(int& w, int& h);
   void ApplyBlend(int blend);
+  void SetBlendFunction(int blend);
   void ApplyScissor();
   void Upload(GLTexture& tex, const TPixmap& pixmap, bool resized);
   void ResetState();
@@ -350,7 +369,7 @@ class GLDriver final : public TRenderDriver {
   GLFunctions gl_;
   int width_ = 0, height_ = 0;              // display pixels (projection)
   int drawable_w_ = 0, drawable_h_ = 0;     // framebuffer pixels
-  GLuint program_ = 0, mask_program_ = 0;
+  GLuint program_ = 0, mask_program_ = 0, flat_program_ = 0;
   GLuint vbo_ = 0, ibo_ = 0;
   GLuint white_ = 0;                        // 1x1 white texture for untextured quads
   GLuint fbo_ = 0;                          // offscreen framebuffer (0: draw to the window)
@@ -420,8 +439,21 @@ bool GLDriver::MakeProgram(const char* fragment_source, GLuint& program) {
   }
   gl_.UseProgram(program);
   gl_.Uniform1i(gl_.GetUniformLocation(program, "u_texture"), 0);
-  gl_.Uniform2f(gl_.GetUniformLocation(program, "u_scale"), 2.0f / width_, 2.0f / height_);
   return true;
+}
+
+void GLDriver::SetProjection() {
+  // The window framebuffer keeps GL's rows, bottom first. The offscreen
+  // picture is kept top row first, the way the window system stores a
+  // window: the copy at present is then a vertical flip in GL's terms but a
+  // straight copy of memory, which a software GL does with memcpy instead of
+  // running a shader over every pixel.
+  const float top = fbo_ ? -1.0f : 1.0f;
+  for (GLuint program : {program_, mask_program_, flat_program_}) {
+    gl_.UseProgram(program);
+    gl_.Uniform2f(gl_.GetUniformLocation(program, "u_scale"), 2.0f / width_, 2.0f / height_ * top);
+    gl_.Uniform1f(gl_.GetUniformLocation(program, "u_top"), top);
+  }
 }
 
 bool GLDriver::Open(const TDisplayRequest& request) {
@@ -451,7 +483,8 @@ bool GLDriver::Open(const TDisplayRequest& request) {
   FramebufferSize(drawable_w_, drawable_h_);
   if (drawable_w_ <= 0 || drawable_h_ <= 0) drawable_w_ = width_, drawable_h_ = height_;
 
-  if (!MakeProgram(kFragmentShader, program_) || !MakeProgram(kMaskFragmentShader, mask_program_)) {
+  if (!MakeProgram(kFragmentShader, program_) || !MakeProgram(kMaskFragmentShader, mask_program_) ||
+      !MakeProgram(kFlatFragmentShader, flat_program_)) {
     Close();
     return false;
   }
@@ -494,6 +527,7 @@ bool GLDriver::Open(const TDisplayRequest& request) {
   } else {
     glViewport(0, 0, drawable_w_, drawable_h_);
   }
+  SetProjection();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);  // mirrored (negative scale) quads must still draw
   glDisable(GL_DITHER);
@@ -514,8 +548,10 @@ bool GLDriver::MakeOffscreen() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               nullptr);
+  // An unsized internal format with BGRA data lets the GL pick the layout of
+  // a typical window (BGRA bytes), so the copy at present needs no
+  // conversion either.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   // Never left bound for sampling while it is being drawn into.
   glBindTexture(GL_TEXTURE_2D, 0);
   gl_.GenFramebuffers(1, &fbo_);
@@ -562,6 +598,7 @@ void GLDriver::Close() {
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == context_) {
       if (program_) gl_.DeleteProgram(program_);
       if (mask_program_) gl_.DeleteProgram(mask_program_);
+      if (flat_program_) gl_.DeleteProgram(flat_program_);
       if (vbo_) gl_.DeleteBuffers(1, &vbo_);
       if (ibo_) gl_.DeleteBuffers(1, &ibo_);
       if (white_) glDeleteTextures(1, &white_);
@@ -575,7 +612,7 @@ void GLDriver::Close() {
     SDL_GL_DeleteContext(context_);
   }
   context_ = nullptr;
-  program_ = mask_program_ = vbo_ = ibo_ = white_ = fbo_ = fbo_color_ = 0;
+  program_ = mask_program_ = flat_program_ = vbo_ = ibo_ = white_ = fbo_ = fbo_color_ = 0;
   gl_ = GLFunctions{};
   DestroyDisplayWindow(window_);
   window_ = nullptr;
@@ -657,7 +694,17 @@ void GLDriver::UpdateTexture(TTexture& texture, const TPixmap& pixmap) {
 
 // ---- Drawing ---------------------------------------------------------------------
 void GLDriver::ApplyBlend(int blend) {
-  if (blend == applied_blend_) return;
+  if (blend != applied_blend_) SetBlendFunction(blend);
+  const GLuint program = blend == kBlendMask         ? mask_program_
+                         : batch_texture_ == white_ ? flat_program_
+                                                    : program_;
+  if (program != used_program_) {
+    gl_.UseProgram(program);
+    used_program_ = program;
+  }
+}
+
+void GLDriver::SetBlendFunction(int blend) {
   applied_blend_ = blend;
   switch (blend) {
     case kBlendAlpha:
@@ -675,11 +722,6 @@ void GLDriver::ApplyBlend(int blend) {
     default:  // mask and solid: no blending (mask drops fragments in its program)
       glDisable(GL_BLEND);
       break;
-  }
-  const GLuint program = blend == kBlendMask ? mask_program_ : program_;
-  if (program != used_program_) {
-    gl_.UseProgram(program);
-    used_program_ = program;
   }
 }
 
@@ -708,8 +750,9 @@ void GLDriver::ApplyScissor() {
     glDisable(GL_SCISSOR_TEST);
     return;
   }
-  // Display pixels to target pixels (the same offscreen), with GL's rows
-  // counted from the bottom.
+  // Display pixels to target pixels (the same offscreen), with the window
+  // framebuffer's rows counted from the bottom (the offscreen picture's run
+  // from the top).
   const int tw = TargetWidth(), th = TargetHeight();
   const double sx = static_cast<double>(tw) / width_;
   const double sy = static_cast<double>(th) / height_;
@@ -718,7 +761,7 @@ void GLDriver::ApplyScissor() {
   const int y0 = static_cast<int>(std::lround(clip_y_ * sy));
   const int y1 = static_cast<int>(std::lround((clip_y_ + clip_h_) * sy));
   glEnable(GL_SCISSOR_TEST);
-  glScissor(x0, th - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+  glScissor(x0, fbo_ ? y0 : th - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
 }
 
 // SDL reports the size it asked the window system for; without a window
@@ -793,6 +836,10 @@ void GLDriver::DrawQuad(const TQuad& quad_in, TTexture* texture, TColor color, i
       if (tex->trim && !TrimQuad(quad, *tex)) return;
     }
   }
+  // An opaque flat colour blended over the picture replaces it: the same
+  // pixels without reading the picture back (the backdrop's stripes).
+  if (!texture && blend == kBlendAlpha && AlphaByte(color.a) == 255)
+    blend = kBlendSolid;
   if (id != batch_texture_ || blend != batch_blend_ ||
       vertices_.size() >= static_cast<size_t>(kMaxBatchQuads) * 4) {
     Flush();
@@ -826,15 +873,16 @@ TPixmap GLDriver::Grab(int x, int y, int w, int h) {
   const int fy1 = std::max(y1 * th / height_, fy0 + 1);
   TPixmap read(fx1 - fx0, fy1 - fy0);
   glReadBuffer(fbo_ ? GL_COLOR_ATTACHMENT0 : GL_BACK);
-  glReadPixels(fx0, th - fy1, read.width, read.height, GL_RGBA, GL_UNSIGNED_BYTE,
+  glReadPixels(fx0, fbo_ ? fy0 : th - fy1, read.width, read.height, GL_RGBA, GL_UNSIGNED_BYTE,
                read.pixels.data());
-  // GL counts rows from the bottom (an offscreen framebuffer as well); a
-  // stretched framebuffer is sampled back to display pixels (nearest); the
-  // picture reads back opaque.
+  // The window framebuffer counts rows from the bottom (the offscreen
+  // picture from the top); a stretched framebuffer is sampled back to display
+  // pixels (nearest); the picture reads back opaque.
   TPixmap out(x1 - x0, y1 - y0);
   out.has_alpha = false;
   for (int row = 0; row < out.height; ++row) {
-    const int src_row = read.height - 1 - row * read.height / out.height;
+    const int down = row * read.height / out.height;
+    const int src_row = fbo_ ? down : read.height - 1 - down;
     const uint8_t* src = read.Row(src_row);
     uint8_t* dst = out.Row(row);
     if (read.width == out.width) {
@@ -862,7 +910,8 @@ void GLDriver::BlitToWindow() {
   // smoothed, so no row or column comes out wider than its neighbours.
   const bool whole = w % width_ == 0 && h % height_ == 0 && w / width_ == h / height_;
   glDisable(GL_SCISSOR_TEST);  // the scissor would cut the copy
-  gl_.BlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+  // The offscreen picture is stored top row first (SetProjection).
+  gl_.BlitFramebuffer(0, 0, width_, height_, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
                       whole ? GL_NEAREST : GL_LINEAR);
 }
 
