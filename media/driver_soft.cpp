@@ -440,7 +440,7 @@ SOFT_AVX2 int Bilinear8(uint32_t* dst, int n, BilinearSampler& s, __m256i mod) {
 #endif
 
 #ifdef THORNWICK_SOFT_AVX2
-// Eight at a time, the rest four-wide.
+// Eight at a time, the rest four-wide (nearest sampling: the rest masked).
 template <int Mode, bool Mod, class Sampler>
 SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
   const __m256i mod = _mm256_broadcastsi128_si256(m.lanes);
@@ -469,6 +469,26 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
       __m256i* p = reinterpret_cast<__m256i*>(dst + k);
       _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod));
     }
+    if (k < n) {
+      // The last one to seven pixels under a mask: the lanes past the span
+      // read no texel and leave the picture alone (their positions may lie
+      // outside the texture).
+      const __m256i mask =
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      auto gather4_masked = [&](__m128i lanes) SOFT_AVX2 {
+        const __m256i index = _mm256_add_epi64(
+            _mm256_mul_epu32(_mm256_srli_epi64(ty, 32), pitch), _mm256_srli_epi64(tx, 32));
+        tx = _mm256_add_epi64(tx, step_x);
+        ty = _mm256_add_epi64(ty, step_y);
+        return _mm256_mask_i64gather_epi32(_mm_setzero_si128(), texels, index, lanes, 4);
+      };
+      const __m128i lo = gather4_masked(_mm256_castsi256_si128(mask));
+      const __m128i hi = gather4_masked(_mm256_extracti128_si256(mask, 1));
+      const __m256i src = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+      int* p = reinterpret_cast<int*>(dst + k);
+      _mm256_maskstore_epi32(p, mask, Blend8<Mode, Mod>(src, _mm256_maskload_epi32(p, mask), mod));
+      k = n;
+    }
     s.tx += k * gx;
     s.ty += k * gy;
   } else if constexpr (std::is_same_v<Sampler, BilinearSampler>) {
@@ -492,7 +512,9 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 template <int Mode, bool Mod, class Sampler>
 void RunSpan(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 #ifdef THORNWICK_SOFT_AVX2
-  if (n >= 8 && g_wide_simd.load(std::memory_order_relaxed) && HaveAvx2()) {
+  // Nearest sampling finishes a span's tail in the eight-wide code too.
+  constexpr int kWideFrom = std::is_same_v<Sampler, NearestSampler> ? 1 : 8;
+  if (n >= kWideFrom && g_wide_simd.load(std::memory_order_relaxed) && HaveAvx2()) {
     RunSpan8<Mode, Mod>(dst, n, s, m);
     return;
   }
@@ -513,12 +535,12 @@ struct EdgeStepper {
     rs = step - qs * m;
   }
   void Step() {
-    q += qs;
+    // Without a branch: whether the remainder carries is close to a coin
+    // toss on slanted edges, so a branch would be mispredicted half the time.
     r += rs;
-    if (r >= m) {
-      ++q;
-      r -= m;
-    }
+    const int64_t carry = r >= m;
+    q += qs + carry;
+    r -= m & -carry;
   }
 };
 
