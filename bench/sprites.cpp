@@ -17,11 +17,14 @@
 // Then the start-up benchmark itself (the engine test) runs on each of our
 // drivers through the program's real display set-up and paced frame loop,
 // and its best load is set beside the unpaced figures: the paced loop should
-// lose little to the unpaced one when drawing overlaps the pacing wait.
+// lose little to the unpaced one when drawing overlaps the pacing wait. The
+// engine test ends at the first load whose eight frames fall below 58 per
+// second, so one disturbance from elsewhere on the machine cuts a run short:
+// it runs several times per driver and the median counts.
 //
 // Arguments: frames=<timed frames per load> (default 7), rounds=<rounds>
 // (default 3), only=<parts of renderer names, comma-separated>,
-// enginetest=0 to skip the engine test runs, threads=<n>, bands=<n> and
+// enginetest=<runs per driver> (default 5; 0 skips them), threads=<n>, bands=<n> and
 // simd=4 to run the software rasterizer on n threads, in n bands or four
 // pixels at a time.
 #include <SDL.h>
@@ -305,7 +308,8 @@ bool Selected(const std::string& only, const std::string& label) {
 // driver, the display is applied as the program applies it, which runs the
 // engine test in the real paced loop. Returns the best load per slot (-1 when
 // the slot was not run or no assets were found).
-std::vector<int> EngineTestBests(const std::string& only, const std::vector<std::string>& labels) {
+std::vector<int> EngineTestBests(const std::string& only, const std::vector<std::string>& labels,
+                                 int runs) {
   namespace fs = std::filesystem;
   std::vector<int> best(3, -1);
   const fs::path source = fs::canonical("/proc/self/exe").parent_path().parent_path() / "Files";
@@ -333,12 +337,21 @@ std::vector<int> EngineTestBests(const std::string& only, const std::vector<std:
     engine::Settings[engine::GfxEngine] = slot;
     engine::Settings[engine::Fullscreen] = 0;
     engine::Settings[engine::ESS] = 0;
-    engine::Display.DisplayWidth = kWindowW;
-    engine::Display.DisplayHeight = kWindowH;
-    engine::ApplyGraphicsSettings();
-    best[static_cast<size_t>(slot)] = engine::Display.DisplayOpen ? engine::EngineTestBest() : -1;
-    std::printf("  engine test, %-30s best %6d\n", labels[static_cast<size_t>(slot)].c_str(),
-                best[static_cast<size_t>(slot)]);
+    std::printf("  engine test, %-30s best", labels[static_cast<size_t>(slot)].c_str());
+    std::vector<int> bests;
+    for (int run = 0; run < runs; ++run) {
+      engine::Settings[engine::ESS] = 0;  // a run found slow must not slow the next
+      engine::Display.DisplayWidth = kWindowW;
+      engine::Display.DisplayHeight = kWindowH;
+      engine::ApplyGraphicsSettings();
+      if (!engine::Display.DisplayOpen) break;
+      bests.push_back(engine::EngineTestBest());
+      std::printf(" %6d", bests.back());
+      std::fflush(stdout);
+    }
+    std::sort(bests.begin(), bests.end());
+    if (!bests.empty()) best[static_cast<size_t>(slot)] = bests[bests.size() / 2];
+    std::printf("   median %6d\n", best[static_cast<size_t>(slot)]);
     std::fflush(stdout);
   }
   media::CloseGraphics();
@@ -358,14 +371,15 @@ struct Row {
 
 int main(int argc, char** argv) {
   std::string only;
-  bool engine_test = true;
+  int engine_tests = 5;
   int raster_threads = 0, raster_bands = 0;
   bool wide_simd = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "frames=", 7) == 0) g_timed_frames = std::max(3, std::atoi(argv[i] + 7));
     else if (std::strncmp(argv[i], "rounds=", 7) == 0) g_rounds = std::max(1, std::atoi(argv[i] + 7));
     else if (std::strncmp(argv[i], "only=", 5) == 0) only = argv[i] + 5;
-    else if (std::strcmp(argv[i], "enginetest=0") == 0) engine_test = false;
+    else if (std::strncmp(argv[i], "enginetest=", 11) == 0)
+      engine_tests = std::max(0, std::atoi(argv[i] + 11));
     else if (std::strncmp(argv[i], "threads=", 8) == 0) raster_threads = std::max(0, std::atoi(argv[i] + 8));
     else if (std::strcmp(argv[i], "simd=4") == 0) wide_simd = false;
     else if (std::strncmp(argv[i], "bands=", 6) == 0) raster_bands = std::max(0, std::atoi(argv[i] + 6));
@@ -427,15 +441,15 @@ int main(int argc, char** argv) {
   std::printf("%-36s %13.2fx %17.2fx   (goal >= 5)\n", "ours-software vs SDL-software:",
               ratio(2, 4), cost_ratio(2, 4));
 
-  if (engine_test) {
+  if (engine_tests > 0) {
     // The engine test's best is sprites of one group a frame; the unpaced
     // figures above hold two groups, so they compare as sprites a frame.
     std::printf("\nThe engine test in the paced frame loop (800x600 window)\n");
     const std::vector<int> best =
-        EngineTestBests(only, {rows[0].label, rows[1].label, rows[2].label});
+        EngineTestBests(only, {rows[0].label, rows[1].label, rows[2].label}, engine_tests);
     const int sdl_gl = rows[3].load > 0 ? 2 * rows[3].load : 0;
     auto per = [](int a, int b) { return a > 0 && b > 0 ? static_cast<double>(a) / b : 0.0; };
-    std::printf("\n%-40s %12s %14s %14s\n", "driver", "best (paced)", "unpaced/frm",
+    std::printf("\n%-40s %12s %14s %14s\n", "driver", "median best", "unpaced/frm",
                 "paced/unpaced");
     for (int slot = 0; slot < 3; ++slot) {
       const int unpaced = rows[static_cast<size_t>(slot)].load > 0 ? 2 * rows[static_cast<size_t>(slot)].load : 0;
