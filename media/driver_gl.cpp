@@ -4,17 +4,18 @@
 // vertex) and sent as one indexed draw call whenever the texture, the blend
 // mode or the clip rectangle changes, and before Cls, Grab and Present. Three
 // small GLSL 1.20 programs do the work: one plain, one with the alpha test of
-// the mask blend mode, and one for flat colour without a texture lookup. GL 1.1 entry points come from libGL; everything newer
-// is looked up through SDL_GL_GetProcAddress after the context exists.
+// the mask blend mode, and one for flat colour without a texture lookup. GL
+// 1.1 entry points come from libGL; everything newer is looked up through
+// SDL_GL_GetProcAddress after the context exists.
 // In the mask, alpha and additive modes a quad is first shrunk to the part of
 // its texture that has visible texels (same picture, fewer pixels to fill).
 // Quads arrive in display pixels and are drawn into an offscreen framebuffer
 // object of exactly the display's size, which Present copies to the window
 // (stretched when the window is another size) before swapping. That picture
-// is kept top row first and in the window's byte order, so the copy of a
-// window of the same size is a plain copy of memory on a software GL. The picture
-// thus outlives the swap: drawing after a present (an overlay on the last
-// frame) and Grab see the frame as it was, whatever the GPU leaves in a
+// is kept top row first and in the window's byte order, so the copy to a
+// window of the same size is a plain copy of memory on a software GL. The
+// picture thus outlives the swap: drawing after a present (an overlay on the
+// last frame) and Grab see the frame as it was, whatever the GPU leaves in a
 // swapped back buffer. A GL without framebuffer objects draws straight into
 // the back buffer instead, with the projection stretched over a window of
 // another size.
@@ -332,7 +333,7 @@ class GLDriver final : public TRenderDriver {
   // Makes the offscreen framebuffer (display size) and binds it for
   // drawing; false, with nothing left behind, when the GL cannot.
   bool MakeOffscreen();
-  // Sets both programs' mapping of display pixels to clip space for the
+  // Sets every program's mapping of display pixels to clip space for the
   // target drawn into (the offscreen picture or the window).
   void SetProjection();
   // Copies the offscreen picture over the window's back buffer.
