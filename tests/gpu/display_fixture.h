@@ -1,7 +1,7 @@
 // What the tests in real windows share (run under Xvfb): the render drivers
 // by slot, a fixture that starts SDL once and skips every test when there is
-// no display, a driver opened on a window of the tests' size, and a wait for
-// the window system to carry out a resize.
+// no display, a driver opened on a window of the tests' size, a rectangle
+// quad, and a wait for the window system to carry out a resize.
 #pragma once
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -50,6 +50,17 @@ class DisplayTest : public ::testing::Test {
   }
   static inline std::string skip_reason_;
 };
+
+// A w x h rectangle with its top-left corner at (x, y), corners clockwise
+// from there.
+inline media::TQuad Rect(float x, float y, float w, float h) {
+  media::TQuad q;
+  q.x[0] = x, q.y[0] = y;
+  q.x[1] = x + w, q.y[1] = y;
+  q.x[2] = x + w, q.y[2] = y + h;
+  q.x[3] = x, q.y[3] = y + h;
+  return q;
+}
 
 // Asks for a window size and waits (a little) for the window system to give
 // it; false when it did not.

@@ -27,6 +27,7 @@ using gputest::DriverCase;
 using gputest::kDrivers;
 using gputest::kH;
 using gputest::kW;
+using gputest::Rect;
 
 TPixmap Blank(int w, int h) {
   TPixmap p;
@@ -60,15 +61,6 @@ TPixmap CheckerTexture() {
       Put(p, x, y, on ? 240 : 30, on ? 200 : 90, on ? 40 : 160, 255);
     }
   return p;
-}
-
-TQuad Rect(float x, float y, float w, float h) {
-  TQuad q;
-  q.x[0] = x, q.y[0] = y;
-  q.x[1] = x + w, q.y[1] = y;
-  q.x[2] = x + w, q.y[2] = y + h;
-  q.x[3] = x, q.y[3] = y + h;
-  return q;
 }
 
 // A w x h rectangle centred on (cx, cy), turned by deg degrees.

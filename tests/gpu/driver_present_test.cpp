@@ -35,15 +35,7 @@ using gputest::DriverCase;
 using gputest::kGpuDrivers;
 using gputest::kH;
 using gputest::kW;
-
-TQuad Rect(float x, float y, float w, float h) {
-  TQuad q;
-  q.x[0] = x, q.y[0] = y;
-  q.x[1] = x + w, q.y[1] = y;
-  q.x[2] = x + w, q.y[2] = y + h;
-  q.x[3] = x, q.y[3] = y + h;
-  return q;
-}
+using gputest::Rect;
 
 uint32_t Rgb(const TPixmap& p, int x, int y) {
   const uint8_t* d = p.Row(y) + x * 4;

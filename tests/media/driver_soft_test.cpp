@@ -10,21 +10,14 @@
 #include <vector>
 
 #include "media/render_driver.h"
+#include "tests/media/quads.h"
 
 namespace {
 
 using media::TColor;
 using media::TPixmap;
 using media::TQuad;
-
-TQuad Rect(float x0, float y0, float x1, float y1) {
-  TQuad q;
-  q.x[0] = x0, q.y[0] = y0;
-  q.x[1] = x1, q.y[1] = y0;
-  q.x[2] = x1, q.y[2] = y1;
-  q.x[3] = x0, q.y[3] = y1;
-  return q;
-}
+using mediatest::Box;
 
 TQuad Corners(std::initializer_list<float> xy) {
   TQuad q;
@@ -100,7 +93,7 @@ TEST_F(SoftDriver, CoverageSamplesPixelCentresWithTopLeftRule) {
   };
   for (const Case& c : cases) {
     driver->Cls(0, 0, 0);
-    driver->DrawQuad(Rect(c.x0, c.y0, c.x1, c.y1), nullptr, Color(255, 0, 0), 2);
+    driver->DrawQuad(Box(c.x0, c.y0, c.x1, c.y1), nullptr, Color(255, 0, 0), 2);
     const TPixmap s = Screen();
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x) {
@@ -139,10 +132,10 @@ TEST_F(SoftDriver, QuadsSharingAnEdgeCoverEachPixelOnce) {
     const auto mt = p(1.55f, -9.1f), mb = p(1.55f, 10.2f);  // split line
     splits.push_back({q4(tl, tr, br, bl), q4(tl, mt, mb, bl), q4(mt, tr, br, mb)});
   }
-  splits.push_back({Rect(3, 3, 30, 30), Rect(3, 3, 10.5f, 30), Rect(10.5f, 3, 30, 30)});
-  splits.push_back({Rect(3, 3, 30, 30), Rect(3, 3, 30, 12.5f), Rect(3, 12.5f, 30, 30)});
+  splits.push_back({Box(3, 3, 30, 30), Box(3, 3, 10.5f, 30), Box(10.5f, 3, 30, 30)});
+  splits.push_back({Box(3, 3, 30, 30), Box(3, 3, 30, 12.5f), Box(3, 12.5f, 30, 30)});
   // A quad cut along its diagonal into two degenerate quads (triangles).
-  splits.push_back({Rect(2.2f, 2.7f, 31.9f, 29.3f),
+  splits.push_back({Box(2.2f, 2.7f, 31.9f, 29.3f),
                     Corners({2.2f, 2.7f, 31.9f, 2.7f, 31.9f, 29.3f, 31.9f, 29.3f}),
                     Corners({2.2f, 2.7f, 31.9f, 29.3f, 2.2f, 29.3f, 2.2f, 29.3f})});
 
@@ -227,7 +220,7 @@ TEST_F(SoftDriver, BlendModeArithmetic) {
     texel.SetPixel(0, 0, c.texel);
     auto tex = Texture(texel);
     driver->Cls((c.dst >> 16) & 255, (c.dst >> 8) & 255, c.dst & 255);
-    driver->DrawQuad(Rect(0, 0, 1, 1), tex.get(), c.color, c.mode);
+    driver->DrawQuad(Box(0, 0, 1, 1), tex.get(), c.color, c.mode);
     EXPECT_EQ(Screen().Pixel(0, 0), c.want) << "mode " << c.mode << " texel " << std::hex << c.texel;
     EXPECT_EQ(Screen().Pixel(1, 0), c.dst | 0xFF000000u);
     EXPECT_EQ(Reference(c.mode, c.texel, c.color, c.dst), c.want);
@@ -245,8 +238,8 @@ TEST_F(SoftDriver, BlendModeArithmetic) {
     if (trial % 7 == 0) col = Color(255, 255, 255);  // the unmodulated path
     auto tex = Texture(tp);
     auto back = Texture(bg);
-    driver->DrawQuad(Rect(0, 0, 32, 1), back.get(), Color(255, 255, 255), 2);
-    TQuad q = Rect(3, 0, 3.0f + n, 1);
+    driver->DrawQuad(Box(0, 0, 32, 1), back.get(), Color(255, 255, 255), 2);
+    TQuad q = Box(3, 0, 3.0f + n, 1);
     q.u1 = n / 11.0f;
     driver->DrawQuad(q, tex.get(), col, mode);
     const TPixmap s = Screen();
@@ -260,7 +253,7 @@ TEST_F(SoftDriver, BlendModeArithmetic) {
 
 TEST_F(SoftDriver, FilledQuadsUseTheColour) {
   driver->Cls(0, 0, 200);
-  driver->DrawQuad(Rect(0, 0, 2, 1), nullptr, Color(255, 0, 0, 0.5f), 3);
+  driver->DrawQuad(Box(0, 0, 2, 1), nullptr, Color(255, 0, 0, 0.5f), 3);
   EXPECT_EQ(At(0, 0), 0x800064u);  // 255 * 128/255, 200 * 127/255
   EXPECT_EQ(At(1, 0), 0x800064u);
   EXPECT_EQ(At(2, 0), 0x0000C8u);
@@ -273,8 +266,8 @@ TEST_F(SoftDriver, NearestAndBilinearSampling) {
   auto nearest = Texture(two, 0);
   auto bilinear = Texture(two, media::kImageFiltered);
 
-  driver->DrawQuad(Rect(0, 0, 8, 1), nearest.get(), Color(255, 255, 255), 2);
-  driver->DrawQuad(Rect(0, 1, 8, 2), bilinear.get(), Color(255, 255, 255), 2);
+  driver->DrawQuad(Box(0, 0, 8, 1), nearest.get(), Color(255, 255, 255), 2);
+  driver->DrawQuad(Box(0, 1, 8, 2), bilinear.get(), Color(255, 255, 255), 2);
   const TPixmap s = Screen();
   std::vector<int> n, b;
   for (int x = 0; x < 8; ++x) {
@@ -303,7 +296,7 @@ TEST_F(SoftDriver, TextureFollowsTheCornersAndUvRange) {
     TQuad q;
     uint32_t tl, tr, bl, br;  // what lands in the 4x4 area's quadrants
   } cases[] = {
-      {Rect(0, 0, 4, 4), A, B, C, D},
+      {Box(0, 0, 4, 4), A, B, C, D},
       {Corners({4, 0, 0, 0, 0, 4, 4, 4}), B, A, D, C},  // mirrored left-right
       {Corners({4, 0, 4, 4, 0, 4, 0, 0}), C, A, D, B},  // turned 90 degrees clockwise
   };
@@ -320,14 +313,14 @@ TEST_F(SoftDriver, TextureFollowsTheCornersAndUvRange) {
   }
   // The right half of the texture only.
   driver->Cls(0, 0, 0);
-  TQuad half = Rect(0, 0, 4, 4);
+  TQuad half = Box(0, 0, 4, 4);
   half.u0 = 0.5f;
   driver->DrawQuad(half, tex.get(), Color(255, 255, 255), 2);
   EXPECT_EQ(Screen().Pixel(0, 0), B);
   EXPECT_EQ(Screen().Pixel(0, 3), D);
   // u from -1 to 2 over six pixels: texel x -1.5 .. 3.5, clamped to 0 and 1.
   driver->Cls(0, 0, 0);
-  TQuad wide = Rect(0, 0, 6, 1);
+  TQuad wide = Box(0, 0, 6, 1);
   wide.u0 = -1, wide.u1 = 2, wide.v1 = 0.5f;
   driver->DrawQuad(wide, tex.get(), Color(255, 255, 255), 2);
   const TPixmap s = Screen();
@@ -337,7 +330,7 @@ TEST_F(SoftDriver, TextureFollowsTheCornersAndUvRange) {
 
 TEST_F(SoftDriver, ViewportClipsDrawingButNotCls) {
   driver->SetViewport(4, 3, 5, 2);
-  driver->DrawQuad(Rect(-100, -100, 100, 100), nullptr, Color(255, 0, 0), 2);
+  driver->DrawQuad(Box(-100, -100, 100, 100), nullptr, Color(255, 0, 0), 2);
   const TPixmap s = Screen();
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x)
@@ -347,14 +340,14 @@ TEST_F(SoftDriver, ViewportClipsDrawingButNotCls) {
   EXPECT_EQ(At(0, 0), 0x010203u);
   // A viewport reaching past the display is cut to it.
   driver->SetViewport(-10, -10, 1000, 1000);
-  driver->DrawQuad(Rect(-100, -100, 100, 100), nullptr, Color(0, 255, 0), 2);
+  driver->DrawQuad(Box(-100, -100, 100, 100), nullptr, Color(0, 255, 0), 2);
   EXPECT_EQ(At(0, 0), 0x00FF00u);
   EXPECT_EQ(At(31, 23), 0x00FF00u);
 }
 
 TEST_F(SoftDriver, GrabIsRgbaAndClippedToTheDisplay) {
   driver->Cls(0, 0, 0);
-  driver->DrawQuad(Rect(30, 22, 32, 24), nullptr, Color(10, 20, 30), 2);
+  driver->DrawQuad(Box(30, 22, 32, 24), nullptr, Color(10, 20, 30), 2);
   const TPixmap g = driver->Grab(30, 22, 10, 10);
   ASSERT_EQ(g.width, 2);
   ASSERT_EQ(g.height, 2);
@@ -407,8 +400,8 @@ TEST_F(SoftDriver, HostileQuadsAreSafe) {
       Corners({0, 0, inf, 0, 10, 10, 0, 10}),
       Corners({1, 1, 1, 1, 1, 1, 1, 1}),
       Corners({0, 0, 10, 10, 20, 20, 30, 30}),  // all on one line
-      Rect(100, 100, 200, 200),                // off the display
-      Rect(-1e30f, -1e30f, -1e29f, -1e29f),
+      Box(100, 100, 200, 200),                // off the display
+      Box(-1e30f, -1e30f, -1e29f, -1e29f),
   };
   for (const TQuad& q : nothing) {
     driver->Cls(0, 0, 0);
@@ -418,7 +411,7 @@ TEST_F(SoftDriver, HostileQuadsAreSafe) {
     for (int v : Covered()) ASSERT_EQ(v, 0);
   }
   // Huge quads covering the display fill it, textured or not.
-  const TQuad everything[] = {Rect(-1e30f, -1e30f, 1e30f, 1e30f), Rect(-1e6f, -1e6f, 1e6f, 1e6f),
+  const TQuad everything[] = {Box(-1e30f, -1e30f, 1e30f, 1e30f), Box(-1e6f, -1e6f, 1e6f, 1e6f),
                               Corners({16, -1e7f, 1e7f, 12, 16, 1e7f, -1e7f, 12})};
   for (const TQuad& q : everything) {
     for (auto* t : {tex.get(), filtered.get(), static_cast<media::TTexture*>(nullptr)}) {
@@ -432,7 +425,7 @@ TEST_F(SoftDriver, HostileQuadsAreSafe) {
   broken.pixels.resize(3);
   auto empty = Texture(broken);
   driver->Cls(0, 0, 0);
-  driver->DrawQuad(Rect(0, 0, 10, 10), empty.get(), Color(255, 255, 255), 2);
+  driver->DrawQuad(Box(0, 0, 10, 10), empty.get(), Color(255, 255, 255), 2);
   for (int v : Covered()) ASSERT_EQ(v, 0);
 }
 
@@ -442,7 +435,7 @@ TEST_F(SoftDriver, UpdateTextureReplacesThePixels) {
   auto tex = Texture(p);
   p.SetPixel(0, 0, 0xFF405060);
   driver->UpdateTexture(*tex, p);
-  driver->DrawQuad(Rect(0, 0, 1, 1), tex.get(), Color(255, 255, 255), 2);
+  driver->DrawQuad(Box(0, 0, 1, 1), tex.get(), Color(255, 255, 255), 2);
   EXPECT_EQ(At(0, 0), 0x405060u);
 }
 
@@ -456,7 +449,7 @@ TEST(SoftDriverOpen, RejectsImpossibleSizes) {
     EXPECT_FALSE(d->IsOpen());
   }
   // Drawing on a closed driver does nothing.
-  d->DrawQuad(Rect(0, 0, 10, 10), nullptr, Color(255, 255, 255), 2);
+  d->DrawQuad(Box(0, 0, 10, 10), nullptr, Color(255, 255, 255), 2);
   EXPECT_EQ(d->Grab(0, 0, 10, 10).width, 0);
 }
 

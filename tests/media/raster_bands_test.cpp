@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "media/render_driver.h"
+#include "tests/media/quads.h"
 
 namespace {
 
 using media::TColor;
 using media::TPixmap;
 using media::TQuad;
+using mediatest::Box;
 
 struct Split {
   int threads, bands;
@@ -33,13 +35,6 @@ class RasterBands : public ::testing::Test {
     r.width = w, r.height = h, r.offscreen = true;
     EXPECT_TRUE(d->Open(r));
     return d;
-  }
-
-  static TQuad Box(float x0, float y0, float x1, float y1) {
-    TQuad q;
-    q.x[0] = x0, q.y[0] = y0, q.x[1] = x1, q.y[1] = y0;
-    q.x[2] = x1, q.y[2] = y1, q.x[3] = x0, q.y[3] = y1;
-    return q;
   }
 
   // A busy scene on an odd-sized display: every blend mode, nearest and
