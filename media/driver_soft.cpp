@@ -25,9 +25,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -455,16 +455,17 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
     const __m256i step_x = _mm256_set1_epi64x(4 * gx), step_y = _mm256_set1_epi64x(4 * gy);
     const __m256i pitch = _mm256_set1_epi64x(s.pitch);
     const int* texels = reinterpret_cast<const int*>(s.tex);
-    auto gather4 = [&]() SOFT_AVX2 {
+    // The texel indices of the next four pixels.
+    auto next4 = [&]() SOFT_AVX2 {
       const __m256i index = _mm256_add_epi64(
           _mm256_mul_epu32(_mm256_srli_epi64(ty, 32), pitch), _mm256_srli_epi64(tx, 32));
       tx = _mm256_add_epi64(tx, step_x);
       ty = _mm256_add_epi64(ty, step_y);
-      return _mm256_i64gather_epi32(texels, index, 4);
+      return index;
     };
     for (; k + 8 <= n; k += 8) {
-      const __m128i lo = gather4();
-      const __m128i hi = gather4();
+      const __m128i lo = _mm256_i64gather_epi32(texels, next4(), 4);
+      const __m128i hi = _mm256_i64gather_epi32(texels, next4(), 4);
       const __m256i src = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
       __m256i* p = reinterpret_cast<__m256i*>(dst + k);
       _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod));
@@ -475,15 +476,10 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
       // outside the texture).
       const __m256i mask =
           _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      auto gather4_masked = [&](__m128i lanes) SOFT_AVX2 {
-        const __m256i index = _mm256_add_epi64(
-            _mm256_mul_epu32(_mm256_srli_epi64(ty, 32), pitch), _mm256_srli_epi64(tx, 32));
-        tx = _mm256_add_epi64(tx, step_x);
-        ty = _mm256_add_epi64(ty, step_y);
-        return _mm256_mask_i64gather_epi32(_mm_setzero_si128(), texels, index, lanes, 4);
-      };
-      const __m128i lo = gather4_masked(_mm256_castsi256_si128(mask));
-      const __m128i hi = gather4_masked(_mm256_extracti128_si256(mask, 1));
+      const __m128i lo = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), texels, next4(),
+                                                     _mm256_castsi256_si128(mask), 4);
+      const __m128i hi = _mm256_mask_i64gather_epi32(_mm_setzero_si128(), texels, next4(),
+                                                     _mm256_extracti128_si256(mask, 1), 4);
       const __m256i src = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
       int* p = reinterpret_cast<int*>(dst + k);
       _mm256_maskstore_epi32(p, mask, Blend8<Mode, Mod>(src, _mm256_maskload_epi32(p, mask), mod));
@@ -551,7 +547,7 @@ struct Rect {
 // The rows and spans a convex quad covers, clipped to a rectangle.
 class QuadCoverage {
  public:
-  // Corners in sub-pixels. False when the quad covers nothing.
+  // Corners in sub-pixels throughout.
   // The rows and columns the quad's corners span, clipped: the cheap first
   // half of Setup (the rows are the ones Setup walks, the first column the
   // one it starts from). False when there is nothing to draw.
@@ -576,6 +572,8 @@ class QuadCoverage {
     return out.y0 < out.y1 && out.x0 < out.x1;
   }
 
+  // Sets up the edges for walking the rows; false when the quad covers
+  // nothing inside the clip rectangle.
   bool Setup(const int64_t (&x)[4], const int64_t (&y)[4], const Rect& clip) {
     Rect box;
     int64_t area2;
