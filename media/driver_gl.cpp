@@ -200,7 +200,6 @@ void main() {
 // Flat colour (the white texture's quads): the same as sampling white, with
 // no texture work per pixel.
 const char* kFlatFragmentShader = R"(#version 120
-varying vec2 v_uv;
 varying vec4 v_color;
 void main() {
   gl_FragColor = v_color;
@@ -354,6 +353,9 @@ class GLDriver final : public TRenderDriver {
   // window framebuffer bound.
   void TrackDrawable();
   void FramebufferSize(int& w, int& h);
+  // Sets GL's blending for a blend mode (when it changed) and the program the
+  // batch needs: the mask mode's, the flat one for the white texture, else
+  // the plain one.
   void ApplyBlend(int blend);
   void SetBlendFunction(int blend);
   void ApplyScissor();
@@ -907,13 +909,10 @@ void GLDriver::BlitToWindow() {
   gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   TrackDrawable();
   const int w = drawable_w_, h = drawable_h_;
-  // Same size or a whole multiple: pixels copied (repeated); otherwise
-  // smoothed, so no row or column comes out wider than its neighbours.
-  const bool whole = w % width_ == 0 && h % height_ == 0 && w / width_ == h / height_;
   glDisable(GL_SCISSOR_TEST);  // the scissor would cut the copy
   // The offscreen picture is stored top row first (SetProjection).
   gl_.BlitFramebuffer(0, 0, width_, height_, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                      whole ? GL_NEAREST : GL_LINEAR);
+                      ShowsPixelsWhole(w, h, width_, height_) ? GL_NEAREST : GL_LINEAR);
 }
 
 void GLDriver::Present(bool vsync) {

@@ -468,10 +468,8 @@ void SDLRendererDriver::Present(bool vsync) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
       w = width_, h = height_;
-    // Same size or a whole multiple: pixels copied (repeated); otherwise
-    // smoothed, so no row or column comes out wider than its neighbours.
-    const bool whole = w % width_ == 0 && h % height_ == 0 && w / width_ == h / height_;
-    SDL_SetTextureScaleMode(target_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(target_, ShowsPixelsWhole(w, h, width_, height_) ? SDL_ScaleModeNearest
+                                                                             : SDL_ScaleModeLinear);
     SDL_RenderCopy(renderer_, target_, nullptr, nullptr);  // the whole window, every pixel
   }
   if (static_cast<int>(vsync) != vsync_) {

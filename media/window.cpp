@@ -30,4 +30,9 @@ void DestroyDisplayWindow(SDL_Window* window) {
   if (window) SDL_DestroyWindow(window);
 }
 
+bool ShowsPixelsWhole(int w, int h, int display_w, int display_h) {
+  return display_w > 0 && display_h > 0 && w % display_w == 0 && h % display_h == 0 &&
+         w / display_w == h / display_h;
+}
+
 }  // namespace media
