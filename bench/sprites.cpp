@@ -336,7 +336,6 @@ std::vector<int> EngineTestBests(const std::string& only, const std::vector<std:
     if (!Selected(only, labels[static_cast<size_t>(slot)])) continue;
     engine::Settings[engine::GfxEngine] = slot;
     engine::Settings[engine::Fullscreen] = 0;
-    engine::Settings[engine::ESS] = 0;
     std::printf("  engine test, %-30s best", labels[static_cast<size_t>(slot)].c_str());
     std::vector<int> bests;
     for (int run = 0; run < runs; ++run) {
