@@ -4,8 +4,8 @@
 
 #include "audio/sfx.h"
 #include "audio/song.h"
-#include "media/clock.h"
-#include "media/random.h"
+#include "media/platform/clock.h"
+#include "media/base/random.h"
 
 namespace audio {
 

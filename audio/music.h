@@ -7,7 +7,7 @@
 #include <array>
 
 #include "audio/song.h"
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace audio {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <array>
 
-#include "media/audio.h"
+#include "media/sound/audio.h"
 
 namespace audio {
 

@@ -1,7 +1,7 @@
 // Song description files, note letters and the music samples.
 #include "audio/song.h"
 
-#include "media/files.h"
+#include "media/platform/files.h"
 
 namespace audio {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "media/audio.h"
+#include "media/sound/audio.h"
 
 namespace audio {
 

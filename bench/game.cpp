@@ -36,11 +36,11 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "game/play.h"
-#include "media/graphics.h"
-#include "media/headless.h"
-#include "media/image.h"
-#include "media/platform.h"
-#include "media/random.h"
+#include "media/render/graphics.h"
+#include "media/headless/headless.h"
+#include "media/render/image.h"
+#include "media/platform/platform.h"
+#include "media/base/random.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ void Report(const char* what, const std::vector<long long>& v) {
 
 int main(int argc, char** argv) {
   const bool full = argc > 1 && std::string(argv[1]) == "full";
-  media::InitMedia(media::Backend::Headless);
+  media::InitMedia(media::HeadlessBackend());
   LoadImages();
   std::printf("Game replay: %d frames of Path A, every column occupied\n", kFrames);
   if (full) {

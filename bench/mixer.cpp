@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "media/audio.h"
-#include "media/platform.h"
+#include "media/headless/headless.h"
+#include "media/sound/audio.h"
+#include "media/platform/platform.h"
 
 #ifdef THORNWICK_HAVE_SDL_MIXER
 #include <SDL_mixer.h>
@@ -161,7 +162,7 @@ void Report(const char* what, double cost) {
 }  // namespace
 
 int main() {
-  media::InitMedia(media::Backend::Headless);
+  media::InitMedia(media::HeadlessBackend());
   const auto sources = MakeSources();
   std::printf("Mixing %d s of 44.1 kHz stereo in buffers of %d frames (%.1f ms).\n", kSeconds, kBuffer,
               1000.0 * kBuffer / kRate);

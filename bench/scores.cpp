@@ -15,10 +15,11 @@
 
 #include "engine/assets.h"
 #include "engine/display.h"
-#include "media/files.h"
-#include "media/graphics.h"
-#include "media/image.h"
-#include "media/platform.h"
+#include "media/headless/headless.h"
+#include "media/platform/files.h"
+#include "media/render/graphics.h"
+#include "media/render/image.h"
+#include "media/platform/platform.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("thornwick_bench_scores_" + std::to_string(getpid()));
   fs::create_directories(root);
 
-  media::InitMedia(media::Backend::Headless);
+  media::InitMedia(media::HeadlessBackend());
   media::SetGraphicsDriver(2);
   media::OpenGraphics(800, 600, 0, 60, 0);
   media::SetVirtualResolution(1280, 960);

@@ -19,12 +19,12 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "engine/log.h"
-#include "media/files.h"
-#include "media/graphics.h"
-#include "media/headless.h"
-#include "media/input.h"
-#include "media/keys.h"
-#include "media/platform.h"
+#include "media/platform/files.h"
+#include "media/render/graphics.h"
+#include "media/headless/headless.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
+#include "media/platform/platform.h"
 #include "ui/pause.h"
 #include "ui/screens.h"
 
@@ -82,7 +82,7 @@ void Fresh() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "small") g_width = 32, g_height = 24;
   media::ChangeToProgramDir();
-  media::InitMedia(media::Backend::Headless);
+  media::InitMedia(media::HeadlessBackend());
   media::ChangeDir("../Files/269/");
   if (media::PathType("../Common") != 2) {
     std::fprintf(stderr, "bench_screens: run it from build/bench with the generated assets in build/Files\n");

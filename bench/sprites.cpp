@@ -46,13 +46,14 @@
 #include "engine/frame.h"
 #include "engine/mainflow.h"
 #include "engine/settings.h"
-#include "media/audio.h"
-#include "media/band_pool.h"
-#include "media/files.h"
-#include "media/graphics.h"
-#include "media/paths.h"
-#include "media/platform.h"
-#include "media/random.h"
+#include "media/sound/audio.h"
+#include "media/base/band_pool.h"
+#include "media/platform/files.h"
+#include "media/sdl/sdl_backend.h"
+#include "media/render/graphics.h"
+#include "media/platform/paths.h"
+#include "media/platform/platform.h"
+#include "media/base/random.h"
 #include "scores/scramble.h"
 
 namespace {
@@ -383,7 +384,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "simd=4") == 0) wide_simd = false;
     else if (std::strncmp(argv[i], "bands=", 6) == 0) raster_bands = std::max(0, std::atoi(argv[i] + 6));
   }
-  if (!media::InitMedia(media::Backend::Sdl)) {
+  if (!media::InitMedia(media::SdlBackend())) {
     std::fprintf(stderr, "no display (run under xvfb-run: bench/run_sprites.sh)\n");
     return 1;
   }

@@ -16,13 +16,13 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
-#include "media/audio.h"
-#include "media/files.h"
-#include "media/graphics.h"
-#include "media/headless.h"
-#include "media/image.h"
-#include "media/pixmap.h"
-#include "media/platform.h"
+#include "media/sound/audio.h"
+#include "media/platform/files.h"
+#include "media/render/graphics.h"
+#include "media/headless/headless.h"
+#include "media/render/image.h"
+#include "media/render/pixmap.h"
+#include "media/platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   fs::copy(source / "Common", root / "Files" / "Common", fs::copy_options::recursive);
   fs::copy(source / "269", root / "Files" / "269", fs::copy_options::recursive);
 
-  media::InitMedia(media::Backend::Headless);
+  media::InitMedia(media::HeadlessBackend());
   engine::ResetSettings();
   engine::ResetFrameService();
   engine::AudioDriverList = media::AudioDriverNames();

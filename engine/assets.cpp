@@ -15,8 +15,8 @@
 #include "engine/log.h"
 #include "engine/mainflow.h"
 #include "engine/settings.h"
-#include "media/files.h"
-#include "media/graphics.h"
+#include "media/platform/files.h"
+#include "media/render/graphics.h"
 #include "scores/scorefile.h"
 
 namespace engine {

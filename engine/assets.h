@@ -4,9 +4,9 @@
 #pragma once
 #include <array>
 
-#include "media/audio.h"
-#include "media/font.h"
-#include "media/image.h"
+#include "media/sound/audio.h"
+#include "media/render/font.h"
+#include "media/render/image.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/display.h"
 #include "engine/draw.h"
-#include "media/graphics.h"
+#include "media/render/graphics.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "engine/settings.h"
-#include "media/input.h"
-#include "media/keys.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
 
 namespace engine {
 

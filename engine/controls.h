@@ -8,7 +8,7 @@
 #pragma once
 #include <array>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace engine {
 

@@ -11,9 +11,9 @@
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "media/files.h"
-#include "media/graphics.h"
-#include "media/paths.h"
+#include "media/platform/files.h"
+#include "media/render/graphics.h"
+#include "media/platform/paths.h"
 
 namespace engine {
 

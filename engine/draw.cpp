@@ -5,7 +5,7 @@
 
 #include "engine/frame.h"
 #include "engine/settings.h"
-#include "media/input.h"
+#include "media/platform/input.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <optional>
 
-#include "media/graphics.h"
+#include "media/render/graphics.h"
 
 namespace engine {
 

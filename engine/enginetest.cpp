@@ -12,8 +12,8 @@
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "media/graphics.h"
-#include "media/random.h"
+#include "media/render/graphics.h"
+#include "media/base/random.h"
 
 namespace engine {
 

@@ -10,11 +10,11 @@
 #include "engine/draw.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
-#include "media/clock.h"
-#include "media/graphics.h"
-#include "media/input.h"
-#include "media/keys.h"
-#include "media/platform.h"
+#include "media/platform/clock.h"
+#include "media/render/graphics.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
+#include "media/platform/platform.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #pragma once
 #include <array>
 
-#include "media/list.h"
-#include "media/mstring.h"
+#include "media/base/list.h"
+#include "media/base/mstring.h"
 
 namespace engine {
 

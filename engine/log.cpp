@@ -2,7 +2,7 @@
 // start-up that crashed got.
 #include "engine/log.h"
 
-#include "media/files.h"
+#include "media/platform/files.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 // The log "Debug.txt": one line per step of start-up, display set-up,
 // loading, screenshots and closing; sub-steps begin with a tab.
 #pragma once
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace engine {
 

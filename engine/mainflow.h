@@ -1,7 +1,7 @@
 // Program start-up: globals, log banner, setup file, display and assets, and
 // the loading hold. The program (app/) runs the screens after it.
 #pragma once
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace engine {
 

@@ -8,9 +8,9 @@
 #include "engine/log.h"
 #include "engine/mainflow.h"
 #include "engine/settings.h"
-#include "media/audio.h"
-#include "media/files.h"
-#include "media/paths.h"
+#include "media/sound/audio.h"
+#include "media/platform/files.h"
+#include "media/platform/paths.h"
 
 namespace engine {
 

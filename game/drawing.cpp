@@ -14,8 +14,8 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "game/scoring.h"
-#include "media/clock.h"
-#include "media/graphics.h"
+#include "media/platform/clock.h"
+#include "media/render/graphics.h"
 
 namespace game {
 

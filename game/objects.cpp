@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/display.h"
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace game {
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <memory>
 
-#include "media/list.h"
-#include "media/mstring.h"
+#include "media/base/list.h"
+#include "media/base/mstring.h"
 
 namespace game {
 

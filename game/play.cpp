@@ -17,12 +17,12 @@
 #include "game/objects.h"
 #include "game/scoring.h"
 #include "game/sound.h"
-#include "media/clock.h"
-#include "media/graphics.h"
-#include "media/image.h"
-#include "media/input.h"
-#include "media/keys.h"
-#include "media/random.h"
+#include "media/platform/clock.h"
+#include "media/render/graphics.h"
+#include "media/render/image.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
+#include "media/base/random.h"
 
 namespace game {
 

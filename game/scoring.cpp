@@ -8,7 +8,7 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "game/sound.h"
-#include "media/random.h"
+#include "media/base/random.h"
 #include "scores/scores.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "media/clock.h"
+#include "media/platform/clock.h"
 
 namespace scores {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace scores {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "media/socket.h"
+#include "media/platform/socket.h"
 
 namespace scores {
 

@@ -1,7 +1,7 @@
 // Online scores: sanitising, the three request paths and the body extraction.
 #include "scores/online.h"
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 #include "scores/http.h"
 #include "scores/scramble.h"
 #include "scores/wire.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "media/list.h"
+#include "media/base/list.h"
 #include "scores/scores.h"
 
 namespace scores {

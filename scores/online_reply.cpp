@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace scores {
 

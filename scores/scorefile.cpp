@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "media/files.h"
-#include "media/paths.h"
+#include "media/platform/files.h"
+#include "media/platform/paths.h"
 #include "scores/online.h"
 #include "scores/scramble.h"
 

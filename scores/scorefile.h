@@ -11,7 +11,7 @@
 #pragma once
 #include <memory>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 #include "scores/scores.h"
 
 namespace scores {

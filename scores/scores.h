@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "media/list.h"
+#include "media/base/list.h"
 
 namespace scores {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace scores {
 

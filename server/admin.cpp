@@ -10,7 +10,7 @@
 #include <istream>
 #include <ostream>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 #include "server/logs.h"
 #include "server/service.h"
 #include "server/store.h"

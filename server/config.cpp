@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace server {
 

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <vector>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 #include "scores/scramble.h"
 #include "scores/wire.h"
 

@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace server {
 

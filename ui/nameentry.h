@@ -2,7 +2,7 @@
 // shared with the login form's fields.
 #pragma once
 #include "game/play.h"
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 // The screenshot file name (the pause menu and the screenshot itself are
 // entry points in ui/screens.h).
 #pragma once
-#include "media/clock.h"
-#include "media/mstring.h"
+#include "media/platform/clock.h"
+#include "media/base/mstring.h"
 
 namespace ui {
 

@@ -6,8 +6,8 @@
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/draw.h"
-#include "media/graphics.h"
-#include "media/input.h"
+#include "media/render/graphics.h"
+#include "media/platform/input.h"
 #include "scores/dates.h"
 
 namespace ui {

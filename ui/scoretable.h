@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "media/list.h"
+#include "media/base/list.h"
 #include "scores/scores.h"
 
 namespace ui {

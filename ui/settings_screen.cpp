@@ -11,9 +11,9 @@
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
-#include "media/graphics.h"
-#include "media/input.h"
-#include "media/keys.h"
+#include "media/render/graphics.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
 #include "ui/screens.h"
 #include "ui/widgets.h"
 

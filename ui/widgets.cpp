@@ -7,9 +7,9 @@
 #include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
-#include "media/graphics.h"
-#include "media/input.h"
-#include "media/keys.h"
+#include "media/render/graphics.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
 #include "ui/settings_screen.h"
 
 namespace ui {

@@ -6,7 +6,7 @@
 #pragma once
 #include <array>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 namespace ui {
 

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <set>
 
-#include "audio/fixtures.h"
+#include "support/sound_fixtures.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
-#include "media/files.h"
+#include "media/platform/files.h"
 #include "support/harness.h"
+#include "tools/sound_encode.h"
 
 namespace {
 

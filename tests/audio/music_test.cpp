@@ -3,12 +3,13 @@
 #include <map>
 #include <set>
 
-#include "audio/fixtures.h"
+#include "support/sound_fixtures.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
-#include "media/files.h"
-#include "media/random.h"
+#include "media/platform/files.h"
+#include "media/base/random.h"
 #include "support/harness.h"
+#include "tools/sound_encode.h"
 
 namespace {
 

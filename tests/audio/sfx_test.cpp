@@ -2,10 +2,11 @@
 #include <cmath>
 #include <limits>
 
-#include "audio/fixtures.h"
+#include "support/sound_fixtures.h"
 #include "audio/music.h"
 #include "audio/sfx.h"
 #include "support/harness.h"
+#include "tools/sound_encode.h"
 
 namespace {
 

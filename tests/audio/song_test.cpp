@@ -1,9 +1,10 @@
 // Song description files, note letters and the music sample set.
-#include "audio/fixtures.h"
+#include "support/sound_fixtures.h"
 #include "audio/song.h"
-#include "media/files.h"
-#include "media/random.h"
+#include "media/platform/files.h"
+#include "media/base/random.h"
 #include "support/harness.h"
+#include "tools/sound_encode.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "engine/mainflow.h"
 #include "game/objects.h"
 #include "game/play.h"
-#include "media/files.h"
-#include "media/headless.h"
-#include "media/keys.h"
-#include "media/pixmap.h"
-#include "media/platform.h"
+#include "media/platform/files.h"
+#include "media/headless/headless.h"
+#include "media/platform/keys.h"
+#include "media/render/pixmap.h"
+#include "media/platform/platform.h"
 #include "scores/scores.h"
 #include "ui/nameentry.h"
 #include "ui/screens.h"
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fs::create_directories(g_out);
-  if (!media::InitMedia(media::Backend::Headless)) return 1;
+  if (!media::InitMedia(media::HeadlessBackend())) return 1;
   media::SetEndProgramHook([] { throw Ended{}; });
   for (auto [w, h] : {std::pair{800, 600}, {1280, 720}}) RenderAt(w, h, files);
   std::printf("%d screens written to %s\n", g_saved, g_out.c_str());

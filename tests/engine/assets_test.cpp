@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "media/pixmap.h"
+#include "media/render/pixmap.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "engine/controls.h"
 #include "engine/settings.h"
-#include "media/headless.h"
-#include "media/input.h"
-#include "media/keys.h"
+#include "media/headless/headless.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
 #include "support/harness.h"
 
 namespace {

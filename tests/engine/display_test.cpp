@@ -11,11 +11,11 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "support/engine_support.h"
-#include "media/audio.h"
-#include "media/files.h"
-#include "media/graphics.h"
-#include "media/headless.h"
-#include "media/keys.h"
+#include "media/sound/audio.h"
+#include "media/platform/files.h"
+#include "media/render/graphics.h"
+#include "media/headless/headless.h"
+#include "media/platform/keys.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
-#include "media/graphics.h"
+#include "media/render/graphics.h"
 #include "support/harness.h"
 
 using engine::Frame;

@@ -8,8 +8,8 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "support/engine_support.h"
-#include "media/files.h"
-#include "media/headless.h"
+#include "media/platform/files.h"
+#include "media/headless/headless.h"
 
 namespace {
 

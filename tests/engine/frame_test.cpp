@@ -7,10 +7,10 @@
 #include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
-#include "media/clock.h"
-#include "media/files.h"
-#include "media/input.h"
-#include "media/keys.h"
+#include "media/platform/clock.h"
+#include "media/platform/files.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
 #include "support/harness.h"
 
 using engine::EndFrame;

@@ -9,9 +9,9 @@
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "support/engine_support.h"
-#include "media/files.h"
-#include "media/graphics.h"
-#include "media/headless.h"
+#include "media/platform/files.h"
+#include "media/render/graphics.h"
+#include "media/headless/headless.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "engine/frame.h"
 #include "engine/mainflow.h"
 #include "support/engine_support.h"
-#include "media/clock.h"
-#include "media/files.h"
-#include "media/headless.h"
-#include "media/keys.h"
+#include "media/platform/clock.h"
+#include "media/platform/files.h"
+#include "media/headless/headless.h"
+#include "media/platform/keys.h"
 #include "ui/screens.h"
 
 namespace {

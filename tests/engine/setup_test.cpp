@@ -7,8 +7,8 @@
 #include "engine/settings.h"
 #include "engine/setup.h"
 #include "support/engine_support.h"
-#include "media/audio.h"
-#include "media/files.h"
+#include "media/sound/audio.h"
+#include "media/platform/files.h"
 
 namespace {
 

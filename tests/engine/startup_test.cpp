@@ -11,9 +11,9 @@
 #include "engine/settings.h"
 #include "engine/setup.h"
 #include "support/engine_support.h"
-#include "media/clock.h"
-#include "media/files.h"
-#include "media/headless.h"
+#include "media/platform/clock.h"
+#include "media/platform/files.h"
+#include "media/headless/headless.h"
 
 namespace {
 

@@ -11,13 +11,14 @@
 
 #include "audio/music.h"
 #include "audio/sfx.h"
-#include "media/audio.h"
-#include "media/files.h"
-#include "media/headless.h"
-#include "media/platform.h"
+#include "media/sound/audio.h"
+#include "media/platform/files.h"
+#include "media/headless/headless.h"
+#include "media/platform/platform.h"
+#include "tools/sound_encode.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  media::InitMedia(media::Backend::Headless);
+  media::InitMedia(media::HeadlessBackend());
   char dir[] = "/tmp/thornwick_audio_fuzzXXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) abort();
   media::MakeDir("music");

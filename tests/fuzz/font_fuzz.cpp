@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "media/files.h"
-#include "media/font.h"
-#include "media/graphics.h"
-#include "media/platform.h"
+#include "media/headless/headless.h"
+#include "media/platform/files.h"
+#include "media/render/font.h"
+#include "media/render/graphics.h"
+#include "media/platform/platform.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool IsControl(int code) { return code < 32 || (code >= 127 && code < 160); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  media::InitMedia(media::Backend::Headless);
+  media::InitMedia(media::HeadlessBackend());
   char dir[] = "/tmp/thornwick_font_fuzzXXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) abort();
   media::SetGraphicsDriver(2);

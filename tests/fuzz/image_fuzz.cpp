@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "media/files.h"
-#include "media/image.h"
-#include "media/pixmap.h"
-#include "media/platform.h"
+#include "media/headless/headless.h"
+#include "media/platform/files.h"
+#include "media/render/image.h"
+#include "media/render/pixmap.h"
+#include "media/platform/platform.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void CheckCells(const media::ImagePtr& image, const media::TPixmap& p, int cw, i
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  media::InitMedia(media::Backend::Headless);
+  media::InitMedia(media::HeadlessBackend());
   char dir[] = "/tmp/thornwick_image_fuzzXXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) abort();
   return 0;

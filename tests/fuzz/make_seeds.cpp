@@ -19,10 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "media/audio.h"
-#include "media/pixmap.h"
+#include "media/sound/audio.h"
+#include "media/render/pixmap.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
+#include "tools/sound_encode.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 #include "scores/online_reply.h"
 
 namespace {

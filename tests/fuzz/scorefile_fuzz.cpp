@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "media/files.h"
+#include "media/platform/files.h"
 #include "scores/online.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"

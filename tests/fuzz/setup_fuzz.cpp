@@ -11,13 +11,14 @@
 
 #include "engine/settings.h"
 #include "engine/setup.h"
-#include "media/files.h"
-#include "media/platform.h"
+#include "media/headless/headless.h"
+#include "media/platform/files.h"
+#include "media/platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
-    media::InitMedia(media::Backend::Headless);
+    media::InitMedia(media::HeadlessBackend());
     char dir[] = "/tmp/thornwick_setup_fuzz_XXXXXX";
     if (!mkdtemp(dir)) abort();
     media::ChangeDir(dir);

@@ -5,8 +5,8 @@
 
 #include "engine/controls.h"
 #include "game_fixture.h"
-#include "media/input.h"
-#include "media/keys.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
 #include "ui/nameentry.h"
 #include "ui/screens.h"
 #include "ui/title.h"

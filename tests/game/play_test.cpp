@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game_fixture.h"
-#include "media/keys.h"
+#include "media/platform/keys.h"
 #include "ui/nameentry.h"
 
 namespace {

@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "media/platform.h"
-#include "media/render_driver.h"
+#include "media/platform/platform.h"
+#include "media/render/render_driver.h"
+#include "media/sdl/sdl_backend.h"
 
 namespace gputest {
 
@@ -32,7 +33,7 @@ inline const DriverCase kGpuDrivers[] = {kDrivers[0], kDrivers[1]};
 class DisplayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!media::InitMedia(media::Backend::Sdl) || SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    if (!media::InitMedia(media::SdlBackend()) || SDL_WasInit(SDL_INIT_VIDEO) == 0)
       skip_reason_ = std::string("no display: ") + SDL_GetError();
   }
   void SetUp() override {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "media/graphics.h"
-#include "media/platform.h"
-#include "media/render_driver.h"
+#include "media/render/graphics.h"
+#include "media/platform/platform.h"
+#include "media/render/render_driver.h"
 #include "display_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "media/platform.h"
-#include "media/render_driver.h"
+#include "media/platform/platform.h"
+#include "media/render/render_driver.h"
 #include "display_fixture.h"
 
 // Last: Xlib's macros (None, Bool, ...) would otherwise clash with names in

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "media/graphics.h"
-#include "media/input.h"
+#include "media/render/graphics.h"
+#include "media/platform/input.h"
 #include "display_fixture.h"
-#include "media/platform.h"
-#include "media/render_driver.h"
+#include "media/platform/platform.h"
+#include "media/render/render_driver.h"
 
 namespace {
 

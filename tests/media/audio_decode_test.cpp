@@ -1,10 +1,11 @@
 // Decoding WAV and OGG Vorbis files, and refusing damaged ones.
 #include <cmath>
 
-#include "audio/fixtures.h"
-#include "media/files.h"
-#include "media/random.h"
+#include "support/sound_fixtures.h"
+#include "media/platform/files.h"
+#include "media/base/random.h"
 #include "support/harness.h"
+#include "tools/sound_encode.h"
 
 namespace {
 

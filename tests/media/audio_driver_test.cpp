@@ -1,11 +1,9 @@
 // The back-end list and choosing a back end by name; OpenAL when it can be
 // loaded (headless runs open its silent device).
-#include <SDL.h>
-
 #include <algorithm>
 #include <set>
 
-#include "audio/fixtures.h"
+#include "support/sound_fixtures.h"
 #include "support/harness.h"
 
 namespace {
@@ -29,12 +27,12 @@ TEST_F(Drivers, ListOffersFreeMixerFirstAndEachSdlDriver) {
   std::set<media::Str> seen;
   for (auto& n : names) EXPECT_TRUE(seen.insert(media::Upper(n)).second) << "twice: " << n;
 
-  // SDL's names as players know them; "disk" and "dummy" are not choices.
+  // The sound systems' names as players know them; "disk" and "dummy" are
+  // not choices.
   const std::pair<const char*, const char*> known[] = {
       {"pulseaudio", "FreeMixer PulseAudio"}, {"pipewire", "FreeMixer PipeWire"},
       {"alsa", "FreeMixer ALSA"}, {"disk", nullptr}, {"dummy", nullptr}};
-  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-    const media::Str sdl = SDL_GetAudioDriver(i);
+  for (const media::Str& sdl : media::Machine().audio_drivers()) {
     for (auto& [id, shown] : known)
       if (sdl == id) {
         if (shown) EXPECT_TRUE(Listed(names, shown)) << shown;

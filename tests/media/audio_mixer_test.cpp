@@ -1,15 +1,13 @@
 // The FreeMixer through its capture back end: resampling, pan, volume,
 // cue/release, stop, ends, and changes from another thread while it mixes.
-#include <SDL.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
 
-#include "audio/fixtures.h"
-#include "media/audio_internal.h"
+#include "support/sound_fixtures.h"
+#include "media/sound/audio_internal.h"
 #include "support/harness.h"
 
 namespace {
@@ -221,25 +219,6 @@ TEST_F(Mixer, ProgramThreadMayChangeChannelsWhileTheMixerRuns) {
   // Channels dropped while playing play out; none is left paused for ever.
   media::capture::Mix(kRate);
   EXPECT_EQ(media::capture::ActiveVoices(), 0);
-}
-
-// The same mixer on SDL's audio thread (the silent "dummy" device): sounds
-// end in real time, a cued one waits.
-TEST(DeviceMixer, PlaysOnSdlsAudioThread) {
-  auto driver = media::audio_internal::StartDeviceMixer("FreeMixer dummy", "dummy");
-  ASSERT_TRUE(driver) << SDL_GetError();
-  EXPECT_GT(media::audio_internal::DeviceBufferFrames(driver.get()), 0);
-  EXPECT_LE(media::audio_internal::DeviceBufferFrames(driver.get()), 1024);
-  auto played = Tone(0.05)->Play(driver->AllocChannel());
-  auto cued = Tone(0.05)->Cue(driver->AllocChannel());
-  ASSERT_TRUE(played && cued);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (played->Playing() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(played->Playing(), 0);
-  EXPECT_EQ(cued->Playing(), 1);
-  driver.reset();
-  EXPECT_EQ(cued->Playing(), 0);  // its back end closed
 }
 
 }  // namespace

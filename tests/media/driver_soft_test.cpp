@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "media/render_driver.h"
+#include "media/render/render_driver.h"
 #include "tests/media/quads.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Text files byte for byte, the safe writer, and folder queries.
 #include <gtest/gtest.h>
 
-#include "media/files.h"
+#include "media/platform/files.h"
 #include "support/harness.h"
 
 using namespace media;

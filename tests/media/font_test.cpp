@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "media/files.h"
-#include "media/font.h"
-#include "media/graphics.h"
+#include "media/platform/files.h"
+#include "media/render/font.h"
+#include "media/render/graphics.h"
 #include "support/harness.h"
 
 namespace {

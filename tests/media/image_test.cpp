@@ -6,8 +6,8 @@
 #include <cmath>
 #include <random>
 
-#include "media/graphics.h"
-#include "media/image.h"
+#include "media/render/graphics.h"
+#include "media/render/image.h"
 #include "support/harness.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // in virtual units and joysticks, all driven through the headless back end.
 #include <gtest/gtest.h>
 
-#include "media/input.h"
-#include "media/keys.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
 #include "support/harness.h"
 
 namespace hl = media::headless;

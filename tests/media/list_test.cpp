@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "media/list.h"
+#include "media/base/list.h"
 
 using media::ObjList;
 

@@ -1,7 +1,7 @@
 // Where the assets are found and where the player's files go: the pure
 // rules with the environment as input, then the folder preparation on real
 // folders.
-#include "media/paths.h"
+#include "media/platform/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

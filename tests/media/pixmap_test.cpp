@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "media/files.h"
-#include "media/pixmap.h"
+#include "media/platform/files.h"
+#include "media/render/pixmap.h"
 #include "support/harness.h"
 
 namespace {

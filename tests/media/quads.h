@@ -1,7 +1,7 @@
 // The quad the software rasterizer's tests draw most: the rectangle from
 // (x0, y0) to (x1, y1), corners clockwise from the top-left.
 #pragma once
-#include "media/render_driver.h"
+#include "media/render/render_driver.h"
 
 namespace mediatest {
 

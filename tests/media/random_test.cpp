@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "media/random.h"
+#include "media/base/random.h"
 
 using namespace media;
 

@@ -1,7 +1,7 @@
 // The 1-based string helpers and text-to-number conversion.
 #include <gtest/gtest.h>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 
 using namespace media;
 

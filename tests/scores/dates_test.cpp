@@ -1,7 +1,7 @@
 // Date stamps: the encoding, the texts that invert it, and its order.
 #include <gtest/gtest.h>
 
-#include "media/headless.h"
+#include "media/headless/headless.h"
 #include "scores/dates.h"
 #include "support/harness.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <random>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 #include "scores/online_reply.h"
 
 namespace {

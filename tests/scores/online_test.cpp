@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 #include "raw_listener.h"
 #include "scores/http.h"
 #include "scores/online.h"

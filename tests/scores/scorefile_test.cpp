@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "media/files.h"
+#include "media/platform/files.h"
 #include "scores/online.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"

@@ -18,7 +18,7 @@
 #include <atomic>
 #include <vector>
 
-#include "media/mstring.h"
+#include "media/base/mstring.h"
 #include "scores/online.h"
 #include "scores/scramble.h"
 #include "support/server_process.h"

@@ -12,13 +12,14 @@
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
-#include "media/audio.h"
-#include "media/files.h"
-#include "media/graphics.h"
-#include "media/headless.h"
-#include "media/image.h"
-#include "media/pixmap.h"
-#include "media/random.h"
+#include "media/sound/audio.h"
+#include "media/platform/files.h"
+#include "media/render/graphics.h"
+#include "media/headless/headless.h"
+#include "media/render/image.h"
+#include "media/render/pixmap.h"
+#include "media/base/random.h"
+#include "tools/sound_encode.h"
 
 namespace fs = std::filesystem;
 

@@ -9,15 +9,16 @@
 #include <memory>
 #include <sstream>
 
-#include "media/files.h"
-#include "media/pixmap.h"
+#include "media/headless/headless.h"
+#include "media/platform/files.h"
+#include "media/render/pixmap.h"
 
 namespace harness {
 
 void StartHeadless() {
   static bool started = false;
   if (!started) {
-    media::InitMedia(media::Backend::Headless);
+    media::InitMedia(media::HeadlessBackend());
     media::SetEndProgramHook([] { throw ProgramEnded{}; });
     started = true;
   }

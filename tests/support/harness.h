@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "media/graphics.h"
-#include "media/headless.h"
-#include "media/platform.h"
+#include "media/render/graphics.h"
+#include "media/headless/headless.h"
+#include "media/platform/platform.h"
 
 namespace harness {
 

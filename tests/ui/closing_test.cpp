@@ -8,8 +8,8 @@
 
 #include "engine/controls.h"
 #include "engine/settings.h"
-#include "media/clock.h"
-#include "media/keys.h"
+#include "media/platform/clock.h"
+#include "media/platform/keys.h"
 #include "screen_fixture.h"
 #include "ui/screens.h"
 #include "ui/title.h"

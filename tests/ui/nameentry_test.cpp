@@ -4,9 +4,9 @@
 
 #include "app/program.h"
 #include "engine/frame.h"
-#include "media/headless.h"
-#include "media/input.h"
-#include "media/keys.h"
+#include "media/headless/headless.h"
+#include "media/platform/input.h"
+#include "media/platform/keys.h"
 #include "scores/scores.h"
 #include "support/harness.h"
 #include "ui/nameentry.h"

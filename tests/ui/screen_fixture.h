@@ -14,9 +14,9 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "engine/log.h"
-#include "media/files.h"
-#include "media/headless.h"
-#include "media/input.h"
+#include "media/platform/files.h"
+#include "media/headless/headless.h"
+#include "media/platform/input.h"
 #include "support/harness.h"
 
 namespace screentest {

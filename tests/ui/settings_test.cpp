@@ -10,7 +10,7 @@
 #include "engine/controls.h"
 #include "engine/draw.h"
 #include "engine/settings.h"
-#include "media/keys.h"
+#include "media/platform/keys.h"
 #include "screen_fixture.h"
 #include "ui/settings_screen.h"
 #include "ui/widgets.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/pixmap.h"
+#include "media/render/pixmap.h"
 
 namespace assetgen {
 

@@ -13,10 +13,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "media/audio.h"
-#include "media/files.h"
+#include "media/sound/audio.h"
+#include "media/platform/files.h"
 #include "tools/assetgen/assetgen.h"
 #include "tools/assetgen/canvas.h"
+#include "tools/sound_encode.h"
 
 namespace assetgen {
 

@@ -1,0 +1,32 @@
+// Links inside media/ that are not part of its public interface.
+#pragma once
+#include "media/platform/clock.h"
+
+namespace media::internal {
+
+// ---- platform.cpp ----
+// Runs the end-signal hook when a signal is pending (program thread only);
+// called by the event pump and by Delay.
+void CheckEndSignal();
+// Forgets a pending end signal (headless tests).
+void ClearEndSignal();
+// True once the process is ending (exit handlers running) or the display
+// connection is gone: from then on nothing may call SDL, GL or the window
+// system; drivers and textures let their handles go instead.
+bool PlatformGone();
+// The connection to the window system is lost: runs the display-lost hook
+// and ends the process at once with exit code 1.
+[[noreturn]] void DisplayLost();
+// EndProgram closes the display through this (set by the render layer).
+void SetDisplayCloser(void (*close)());
+// The system's local date and time.
+LocalTime SystemLocalTime();
+
+// A service above the platform closes its devices through close when the
+// media services shut down (once per start; sign up again after a restart).
+void AtShutdown(void (*close)());
+// True between InitMedia and ShutdownMedia; the count of starts so far.
+bool MediaStarted();
+int MediaStartCount();
+
+}  // namespace media::internal
