@@ -2,8 +2,6 @@
 // end of every frame of every screen.
 #include "engine/frame.h"
 
-#include <malloc.h>
-
 #include "audio/music.h"
 #include "engine/assets.h"
 #include "engine/display.h"
@@ -15,6 +13,7 @@
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "media/platform/platform.h"
+#include "media/platform/process.h"
 
 namespace engine {
 
@@ -22,23 +21,6 @@ FrameService Frame;
 
 namespace {
 FrameHooks g_hooks;
-
-// Bytes the allocator holds for the program right now.
-long long AllocatedBytes() {
-  const struct mallinfo2 mi = mallinfo2();
-  return static_cast<long long>(mi.uordblks + mi.hblkhd);
-}
-
-// The memory pass: hands free heap pages back to the system and reports how
-// many bytes the heap shrank by.
-long long CollectMemory() {
-  const struct mallinfo2 before = mallinfo2();
-  malloc_trim(0);
-  const struct mallinfo2 after = mallinfo2();
-  const long long freed = static_cast<long long>(before.arena + before.hblkhd) -
-                          static_cast<long long>(after.arena + after.hblkhd);
-  return freed > 0 ? freed : 0;
-}
 
 void DrawPopups() {
   UseCommonFont(3);
@@ -60,7 +42,7 @@ void DrawDebugOverlay() {
   UseCommonFont(2);
   auto line = [](int y, const media::Str& text) { DrawTextAligned(2, y, text, 0, 0); };
   line(40, "Collection : " + std::to_string(Frame.LastCollection));
-  line(60, "Used Memory : " + std::to_string(AllocatedBytes()));
+  line(60, "Used Memory : " + std::to_string(media::AllocatedBytes()));
   line(80, "Drawn Images : " + std::to_string(Frame.DrawnCount[1]) + "/" +
                std::to_string(Frame.DrawLimit[1]));
   line(100, "Drawn Glow : " + std::to_string(Frame.DrawnCount[2]) + "/" +
@@ -139,7 +121,7 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   }
 
   // 3. Memory pass every other frame.
-  if (Frame.FrameParity == 1) Frame.LastCollection = CollectMemory();
+  if (Frame.FrameParity == 1) Frame.LastCollection = media::TrimHeap();
 
   // 4. Screenshot and pause keys, only on frames that are shown.
   int result = 0;

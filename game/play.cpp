@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 
 #include "audio/sfx.h"
 #include "engine/assets.h"
@@ -22,6 +21,7 @@
 #include "media/render/image.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
+#include "media/platform/process.h"
 #include "media/base/random.h"
 
 namespace game {
@@ -41,18 +41,12 @@ constexpr int kEndHoldMs = 1500;      // "Game Over" stays up this long
 constexpr int kTestCommentKey = media::key::Digit1;
 constexpr int kSpeedControl = 5, kFireControl = 10, kPlayer = 1;
 
-long long ThreadCpuNs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
 // Adds the CPU time of its scope to the drawing share (when profiling).
 class DrawTime {
  public:
-  DrawTime() : start_(Profile.enabled ? ThreadCpuNs() : 0) {}
+  DrawTime() : start_(Profile.enabled ? media::ThreadCpuNs() : 0) {}
   ~DrawTime() {
-    if (Profile.enabled) Profile.drawNs += ThreadCpuNs() - start_;
+    if (Profile.enabled) Profile.drawNs += media::ThreadCpuNs() - start_;
   }
 
  private:
@@ -238,7 +232,7 @@ void StartGame() {
 bool PlayFrame() {
   GameState& s = G.state;
   Course& c = G.course;
-  const long long frameStart = Profile.enabled ? ThreadCpuNs() : 0;
+  const long long frameStart = Profile.enabled ? media::ThreadCpuNs() : 0;
   if (Profile.enabled) Profile.drawNs = 0;
   s.Frame += 1;
 
@@ -346,7 +340,7 @@ bool PlayFrame() {
   engine::ResetDrawState();
   if (media::KeyHitCount(kTestCommentKey) > 0) engine::PostComment("This is a Test Comment", 1);
 
-  if (Profile.enabled) Profile.logicNs = ThreadCpuNs() - frameStart - Profile.drawNs;
+  if (Profile.enabled) Profile.logicNs = media::ThreadCpuNs() - frameStart - Profile.drawNs;
   if (engine::EndFrame(engine::Frame.TargetFPS, 0, 0) == 99) s.Crashed = 99;
 
   if (s.Crashed == 0) return true;
