@@ -12,6 +12,7 @@
 #include "media/render/graphics.h"
 #include "media/headless/headless.h"
 #include "media/platform/platform.h"
+#include "support/golden.h"
 
 namespace harness {
 
@@ -40,12 +41,6 @@ void HoldKey(int code, int at_ms, int hold_ms = 100);
 // Reads a file into a string ("" when missing).
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);  // CR LF / LF split
-
-// Golden images: compares a frame with tests/data/golden/<name>.png pixel for
-// pixel. With THORNWICK_UPDATE_GOLDEN=1 in the environment it writes the file
-// instead. On a mismatch the actual frame is saved beside the build as
-// <name>.actual.png for inspection.
-::testing::AssertionResult MatchesGolden(const media::TPixmap& frame, const std::string& name);
 
 // A scratch folder for one test, made empty, made current while the guard
 // lives, and the previous folder restored afterwards.
