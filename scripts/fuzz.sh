@@ -19,9 +19,13 @@ shift
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTHORNWICK_FUZZ=ON -DTHORNWICK_BENCH=OFF > /dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_all
+# FUZZ_SKIP_BUILD=1: the targets are already built there (the test command
+# builds them with the sanitizer tests).
+if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTHORNWICK_FUZZ=ON -DTHORNWICK_BENCH=OFF > /dev/null
+  cmake --build "$build" -j"$(nproc)" --target fuzz_all
+fi
 
 # Absolute paths: the targets work in a scratch folder of their own.
 out="$(cd "$build" && pwd)/fuzz"

@@ -1,30 +1,112 @@
 #!/usr/bin/env bash
-# Runs every test headless: the unit and end-to-end tests of build/, the real
-# binary and the render drivers under Xvfb, then the unit tests again built
-# with AddressSanitizer and UBSan, the software rasterizer's tests under
-# ThreadSanitizer, then every fuzz target for a short time.
-# Expects scripts/setup.sh to have run.
-set -euo pipefail
+# Runs every test headless and prints how long each stage took:
+#   build/      (the plain build of setup.sh) every test: unit and end-to-end,
+#               the layering check, the real binary and the render drivers
+#               under Xvfb, the install tree and the Debian package;
+#   build-san/  (clang with AddressSanitizer, UBSan and the fuzzers' coverage:
+#               one build serves both) the unit tests again under the
+#               sanitizers (the end-to-end runs are build/'s), and every fuzz
+#               target for 30 s;
+#   build-tsan/ the software rasterizer's tests under ThreadSanitizer.
+# Stages that wait on different things overlap: the sanitizer build compiles
+# while build/'s tests run, and the fuzz targets run their fixed 30 s beside
+# the sanitizer tests and the ThreadSanitizer build. Each overlapping stage
+# writes a log under build-logs/, printed when the stage ends. Builds go
+# through ccache when it is installed, so a second run rebuilds only what
+# changed. Expects scripts/setup.sh to have run.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+logs=build-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # The same cache serves a clone in another folder.
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
 
-echo "== Tests (build/)"
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+declare -A started pids took
+order=()
+failed=()
+start=$SECONDS
+# stage NAME COMMAND...: runs COMMAND in the background, its output in the log.
+stage() {
+  local name=$1
+  shift
+  started[$name]=$SECONDS
+  order+=("$name")
+  ("$@") > "$logs/$name.log" 2>&1 &
+  pids[$name]=$!
+}
+# finish NAME: waits for the stage, prints its log and its time.
+finish() {
+  local name=$1 rc=0
+  wait "${pids[$name]}" || rc=$?
+  took[$name]=$((SECONDS - started[$name]))
+  echo "== $name (${took[$name]} s, exit $rc)"
+  cat "$logs/$name.log"
+  echo "$rc" > "$logs/$name.rc"
+  [ "$rc" = 0 ] || failed+=("$name")
+}
 
-echo "== Unit tests under AddressSanitizer and UBSan (build-asan/)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTHORNWICK_SANITIZE=ON \
-  -DTHORNWICK_BENCH=OFF > /dev/null
-cmake --build build-asan -j"$jobs"
-# The X display tests and the installed-program tests (the install tree and
-# the Debian package) need no second run; the sanitizers watch the rest.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" --timeout 900 -E 'smoke_xvfb|smoke_ending|gpu_drivers|install_tree|debian_package')
+tests_plain() {
+  cd build && ctest --output-on-failure -j"$jobs" --timeout 600
+}
 
-echo "== Software rasterizer tests under ThreadSanitizer (build-tsan/)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNWICK_TSAN=ON \
-  -DTHORNWICK_BENCH=OFF > /dev/null
-cmake --build build-tsan -j"$jobs" --target test_raster
-TSAN_OPTIONS=halt_on_error=1 build-tsan/test_raster
+# -O1 with line tables only, as the sanitizers advise: the instrumented
+# tests stay quick, and stack traces keep their lines.
+build_san() {
+  CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+    -DTHORNWICK_FUZZ=ON -DTHORNWICK_BENCH=OFF "${launcher[@]}" > /dev/null &&
+    cmake --build build-san -j"$jobs"
+}
 
-echo "== Fuzz targets, 30 s each (build-fuzz/)"
-bash scripts/fuzz.sh 30
+# The unit tests under the sanitizers: not the end-to-end runs of the whole
+# program (EndToEnd*), the X display tests, the installed-program tests or
+# the fuzz targets' smoke runs, which run elsewhere.
+tests_san() {
+  cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --output-on-failure -j"$jobs" --timeout 900 \
+    -E '^(smoke_xvfb|smoke_ending|gpu_drivers|install_tree|debian_package|desktop_files|layering.*|fuzz_.*_smoke)$|^EndToEnd'
+}
+
+fuzz() { FUZZ_BUILD_DIR=build-san FUZZ_SKIP_BUILD=1 bash scripts/fuzz.sh 30; }
+
+tests_tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNWICK_TSAN=ON \
+    -DTHORNWICK_BENCH=OFF "${launcher[@]}" > /dev/null &&
+    cmake --build build-tsan -j"$jobs" --target test_raster &&
+    TSAN_OPTIONS=halt_on_error=1 build-tsan/test_raster
+}
+
+stage "tests (build/)" tests_plain
+stage "sanitizer and fuzzing build (build-san/)" build_san
+finish "tests (build/)"
+finish "sanitizer and fuzzing build (build-san/)"
+if [ ! -f "$logs/sanitizer and fuzzing build (build-san/).rc" ] ||
+   [ "$(cat "$logs/sanitizer and fuzzing build (build-san/).rc")" != 0 ]; then
+  stage "ThreadSanitizer rasterizer tests (build-tsan/)" tests_tsan
+  finish "ThreadSanitizer rasterizer tests (build-tsan/)"
+else
+  stage "fuzz targets, 30 s each (build-san/)" fuzz
+  stage "unit tests under ASan and UBSan (build-san/)" tests_san
+  stage "ThreadSanitizer rasterizer tests (build-tsan/)" tests_tsan
+  finish "unit tests under ASan and UBSan (build-san/)"
+  finish "ThreadSanitizer rasterizer tests (build-tsan/)"
+  finish "fuzz targets, 30 s each (build-san/)"
+fi
+
+echo "== Time per stage (wall clock; stages overlap)"
+for name in "${order[@]}"; do
+  printf '  %5d s  %-50s exit %s\n' "${took[$name]}" "$name" "$(cat "$logs/$name.rc")"
+done
+echo "  whole test command: $((SECONDS - start)) s"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}" >&2
+  exit 1
+fi
+echo "Every stage passed."
