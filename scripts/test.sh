@@ -61,7 +61,7 @@ build_san() {
   CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-    -DTHORNWICK_FUZZ=ON -DTHORNWICK_BENCH=OFF "${launcher[@]}" > /dev/null &&
+    -DTHORNWICK_FUZZ=ON -DTHORNWICK_BENCH=OFF -DTHORNWICK_WERROR=ON "${launcher[@]}" > /dev/null &&
     cmake --build build-san -j"$jobs"
 }
 
@@ -78,7 +78,7 @@ fuzz() { FUZZ_BUILD_DIR=build-san FUZZ_SKIP_BUILD=1 bash scripts/fuzz.sh 30; }
 
 tests_tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNWICK_TSAN=ON \
-    -DTHORNWICK_BENCH=OFF "${launcher[@]}" > /dev/null &&
+    -DTHORNWICK_BENCH=OFF -DTHORNWICK_WERROR=ON "${launcher[@]}" > /dev/null &&
     cmake --build build-tsan -j"$jobs" --target test_raster &&
     TSAN_OPTIONS=halt_on_error=1 build-tsan/test_raster
 }

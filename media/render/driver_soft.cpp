@@ -68,7 +68,8 @@ constexpr double kMaxTexCoord = 2305843009213693952.0;  // 2^61, 32.32 texels
 constexpr uint32_t kOpaque = 0xFF000000u;
 
 // round(x / 255) for x in 0..65025.
-inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+// maybe_unused: clang sees it only inside the blend templates and warns.
+[[maybe_unused]] inline uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
 inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
   int64_t q = n / d;
