@@ -6,22 +6,33 @@
 #include "engine/backdrop.h"
 #include "engine/controls.h"
 #include "engine/display.h"
+#include "engine/enginetest.h"
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/mainflow.h"
 #include "engine/settings.h"
+#include "engine/setup.h"
 #include "game/objects.h"
+#include "game/play.h"
+#include "game/sound.h"
+#include "media/base/random.h"
 #include "media/render/graphics.h"
+#include "media/render/image.h"
 #include "media/platform/paths.h"
 #include "media/platform/platform.h"
 #include "scores/online.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
+#include "ui/scoretable.h"
 #include "ui/screens.h"
 #include "ui/settings_screen.h"
 #include "ui/title.h"
 
 namespace app {
+
+namespace {
+constexpr int kStartSeed = 4660;  // the random generator's state at program start
+}  // namespace
 
 void InstallScreens() {
   engine::FrameHooks hooks;
@@ -47,19 +58,27 @@ void ResetAll() {
   media::CloseGraphics();
   media::SetGraphicsDriver(0);
   media::SetImageFont(nullptr);
+  media::SetAutoMidHandle(false);
+  media::SeedRandom(kStartSeed);
   audio::ResetAudio();
-  engine::ResetSettings();  // pushes its volume levels to the audio player
-  engine::ResetDisplay();
-  engine::ResetAssets();
-  engine::ResetFrameService();
-  engine::ResetControls();
-  engine::ResetBackdrop();
   scores::ResetScores();
   scores::ResetScoreFile();
   scores::ResetOnline();
+  engine::ResetSettings();  // pushes its volume levels to the audio player
+  engine::ResetAudioDriverList();
+  engine::ResetSetup();
+  engine::ResetDisplay();
+  engine::ResetAssets();
+  engine::ResetFrameService();
+  engine::ResetEngineTest();
+  engine::ResetControls();
+  engine::ResetBackdrop();
   game::ResetWorld();
   game::ResetSelection();
-  ui::ResetTitleMenu();
+  game::ResetProfile();
+  game::ResetGameSound();
+  ui::ResetTitleMenu();  // the online tab with it
+  ui::ResetScoreTableView();
   ui::ResetSettingsScreen();
   InstallScreens();
 }

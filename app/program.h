@@ -14,10 +14,14 @@ void InstallScreens();
 // ends the process.
 [[noreturn]] void RunProgram();
 
-// Every module back to its start values: settings, display (closed), assets,
-// frame service, controls, backdrop, audio player, score tables, the game and
-// its selection, the title menu; the screens installed again. One call, so a
-// module added later cannot be left out of a test's fresh start.
+// Every module back to its start values: the media services the program
+// sets (display closed, driver, font, image handles, random generator), the
+// audio player, score tables, score file and login, settings, setup file,
+// display state, assets, frame service, engine test, controls, backdrop, the
+// game with its selection, profile and sound listener, the title menu with
+// its tabs, the score tables' view and the settings panel; the screens
+// installed again. One call, so a module added later cannot be left out of a
+// test's fresh start.
 void ResetAll();
 
 }  // namespace app

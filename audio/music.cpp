@@ -100,6 +100,7 @@ void BuildBar() {
 
 void StartSong(const media::Str& name, int seed, int tempo) {
   if (!ReadSongFile(name)) return;
+  Player = MusicPlayer{};
   MusicPlayer& m = Player;
   media::SeedRandom(Wrap(int64_t{seed} * 1024));
   if (seed == -1) {
@@ -107,11 +108,6 @@ void StartSong(const media::Str& name, int seed, int tempo) {
     media::SeedRandom(Wrap(int64_t{seed} * 1024));
   }
   m.SongSeed = seed;
-  m.Spread = 0.3;
-  m.Arrangement.clear();
-  m.Step = -1;
-  m.BarIndex = -1;
-  m.BarCount = -1;
   m.NextStepMillis = media::Millisecs();
   m.StepMillis = tempo / 2;
   for (int i = 0; i < kTrackFlags; ++i) m.MutedNext[i] = media::RandInt(0, 1);
@@ -132,6 +128,7 @@ void ResetAudio() {
   StopSong();
   Player = MusicPlayer{};
   ResetSfx();
+  ResetSong();
   Levels = LevelSet{};
 }
 

@@ -46,7 +46,7 @@ void StopSong();
 void MusicTick();
 
 // The whole audio player back to its start: the music stopped and forgotten,
-// ResetSfx, the levels at their defaults (tests).
+// ResetSfx, ResetSong, the levels at their defaults (tests).
 void ResetAudio();
 
 // Internal steps, open for tests.

@@ -5,9 +5,19 @@
 
 namespace audio {
 
-std::array<media::SoundPtr, kSfxCount> SfxTable;
-std::array<media::ChannelPtr, kChannelSlots> Channels;
-int RingPosition = kRingFirst;
+namespace {
+// The effects and the channel ring; wiped by ResetSfx.
+struct SfxState {
+  std::array<media::SoundPtr, kSfxCount> table;
+  std::array<media::ChannelPtr, kChannelSlots> channels;
+  int ringPosition = kRingFirst;
+};
+SfxState g_sfx;
+}  // namespace
+
+std::array<media::SoundPtr, kSfxCount>& SfxTable = g_sfx.table;
+std::array<media::ChannelPtr, kChannelSlots>& Channels = g_sfx.channels;
+int& RingPosition = g_sfx.ringPosition;
 LevelSet Levels;
 
 void SetLevels(int master, int sound, int music) { Levels = {master, sound, music}; }
@@ -60,9 +70,7 @@ void SetJingleChannel(media::ChannelPtr channel) { Channels[kJingleSlot] = std::
 void ResetSfx() {
   for (auto& c : Channels)
     if (c) c->Stop();
-  Channels.fill(nullptr);
-  SfxTable.fill(nullptr);
-  RingPosition = kRingFirst;
+  g_sfx = SfxState{};
 }
 
 }  // namespace audio

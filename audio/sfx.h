@@ -40,11 +40,11 @@ enum SfxId : int {
 };
 
 // Effect table: sound n from "nnn.wav"; null where no file was found.
-extern std::array<media::SoundPtr, kSfxCount> SfxTable;
+extern std::array<media::SoundPtr, kSfxCount>& SfxTable;
 // Channel table; null = empty slot.
-extern std::array<media::ChannelPtr, kChannelSlots> Channels;
+extern std::array<media::ChannelPtr, kChannelSlots>& Channels;
 // Slot of the most recent effect; starts at 20, so the first effect uses 21.
-extern int RingPosition;
+extern int& RingPosition;
 
 // Loads effect n (1-200) from path into the table; false (slot emptied) when
 // the file is missing or damaged, or n is outside the table.

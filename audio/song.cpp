@@ -6,8 +6,19 @@
 namespace audio {
 
 SongFile Song;
-std::array<media::SoundPtr, 50> MusicSamples;
-std::array<int, 4> VariantCount{};
+
+namespace {
+// The music samples, loaded with the display; wiped by LoadMusicSamples and
+// ResetSong.
+struct SampleSet {
+  std::array<media::SoundPtr, 50> samples;
+  std::array<int, 4> variants{};
+};
+SampleSet g_samples;
+}  // namespace
+
+std::array<media::SoundPtr, 50>& MusicSamples = g_samples.samples;
+std::array<int, 4>& VariantCount = g_samples.variants;
 
 namespace {
 
@@ -44,9 +55,13 @@ double NotePitch(const media::Str& c) {
   return c.empty() ? 0.0 : NotePitch(static_cast<unsigned char>(c[0]));
 }
 
+void ResetSong() {
+  Song = SongFile{};
+  g_samples = SampleSet{};
+}
+
 void LoadMusicSamples() {
-  VariantCount.fill(0);
-  MusicSamples.fill(nullptr);
+  g_samples = SampleSet{};
   const char* const kMelodic[3] = {"music/bass", "music/lead", "music/accompany"};
   for (int k = 1; k <= 8; ++k) {
     const media::Str n = std::to_string(k);
@@ -62,11 +77,7 @@ void LoadMusicSamples() {
 }
 
 bool ReadSongFile(const media::Str& name) {
-  for (int s = 0; s < kSections; ++s) {
-    Song.PatternCount[s] = 0;
-    Song.Patterns[s].clear();
-    Song.Stretch[s] = kStretchDefault;
-  }
+  Song = SongFile{};
   const media::Str path = "music/" + name + ".ini";
   if (media::PathType(path) != 1) return false;
   media::StreamPtr in = media::OpenReadFile(path);

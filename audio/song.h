@@ -33,9 +33,9 @@ extern SongFile Song;
 
 // Sample table, slots 0-49: 1-8 drum kit 1, 11-18 drum kit 2, 21-28 bass,
 // 31-38 lead, 41-48 accompaniment; null where no file was found.
-extern std::array<media::SoundPtr, 50> MusicSamples;
+extern std::array<media::SoundPtr, 50>& MusicSamples;
 // Highest variant found per instrument (1 bass, 2 lead, 3 accompaniment); 0 = none.
-extern std::array<int, 4> VariantCount;
+extern std::array<int, 4>& VariantCount;
 
 // Loads "music/d1-k.wav", "music/d2-k.wav", "music/bassk.wav",
 // "music/leadk.wav" and "music/accompanyk.wav" for k = 1-8 (current folder).
@@ -49,5 +49,8 @@ bool ReadSongFile(const media::Str& name);
 // anything outside the letter table. The first character of c counts.
 double NotePitch(const media::Str& c);
 double NotePitch(unsigned char c);
+
+// No song read and no samples (tests).
+void ResetSong();
 
 }  // namespace audio

@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
     hl::MoveMouseTo(1010, 100);  // over a slider: the hover paths run too
   });
   prepared();
-  engine::Frame.PauseState = 2;
+  engine::Frame.PauseState = engine::PauseMode::kMenuOpen;
   const double pause = MeasureFrames([] { ui::PauseMenu(); }, nullptr);
-  engine::Frame.PauseState = 0;
+  engine::Frame.PauseState = engine::PauseMode::kFrontEnd;
 
   std::printf("CPU per frame, software driver, %dx%d display, 1280x960 virtual (%d frames each)\n", g_width,
               g_height, kMeasure);

@@ -23,8 +23,6 @@ namespace engine {
 
 Assets Loaded;
 
-void ResetAssets() { Loaded = Assets{}; }
-
 namespace {
 struct FontSlot {
   int face;    // 0 main, 1 Blue Highway, 2 Acknowledge TT BRK
@@ -38,12 +36,16 @@ const FontSlot kCommonFonts[13] = {{0, 24, 0},  {0, 16, 1},  {0, 16, 1}, {0, 20,
 const int kLadderSizes[9] = {8, 12, 18, 24, 32, 40, 52, 64, 96};
 constexpr int kSmoothStyle = 4;
 
-// Files already reported missing in this loading pass (a missing face would
-// otherwise be reported once per size).
-std::set<media::Str> g_reported;
+// One loading pass; wiped when a pass starts and by ResetAssets.
+struct LoadingPass {
+  // Files already reported missing (a missing face would otherwise be
+  // reported once per size).
+  std::set<media::Str> reported;
+};
+LoadingPass g_pass;
 
 void ReportMissing(const media::Str& file) {
-  if (g_reported.insert(file).second) LogLine("\tMissing : " + file);
+  if (g_pass.reported.insert(file).second) LogLine("\tMissing : " + file);
 }
 
 media::ImagePtr Image(const media::Str& file, int flags) {
@@ -114,6 +116,11 @@ void LoadSoundEffects() {
 }
 }  // namespace
 
+void ResetAssets() {
+  Loaded = Assets{};
+  g_pass = LoadingPass{};
+}
+
 void UseFont(int family, int size) {
   if (family < 1 || family > 3) family = 1;
   if (size < 0 || size > 8) size = 0;
@@ -140,7 +147,7 @@ void LoadFonts() {
 }
 
 void LoadCommonObjects() {
-  g_reported.clear();
+  g_pass = LoadingPass{};
   // Restored at the end: stepping "../" from a folder that was not the game
   // folder must not walk the program out of its data tree.
   const media::Str gameFolder = media::CurrentDir();

@@ -12,12 +12,19 @@ namespace engine {
 
 namespace {
 constexpr std::array<float, 3> kStartTint{0.0f, 0.2f, 1.0f};
+
+// The tint and the one it drifts toward; wiped by ResetBackdrop.
+struct Tint {
+  std::array<float, 3> colour = kStartTint;
+  std::array<float, 3> target = kStartTint;
+};
+Tint g_tint;
 }  // namespace
 
-std::array<float, 3> BackdropColour = kStartTint;
-std::array<float, 3> BackdropTarget = kStartTint;
+std::array<float, 3>& BackdropColour = g_tint.colour;
+std::array<float, 3>& BackdropTarget = g_tint.target;
 
-void ResetBackdrop() { BackdropColour = BackdropTarget = kStartTint; }
+void ResetBackdrop() { g_tint = Tint{}; }
 
 void DrawBackdrop() {
   ResetDrawState();

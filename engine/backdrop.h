@@ -5,8 +5,8 @@
 
 namespace engine {
 
-extern std::array<float, 3> BackdropColour;  // red, green, blue, 0..1
-extern std::array<float, 3> BackdropTarget;
+extern std::array<float, 3>& BackdropColour;  // red, green, blue, 0..1
+extern std::array<float, 3>& BackdropTarget;
 
 void DrawBackdrop();
 // The start tint (the hiscore tab's blue), reached at once.

@@ -19,14 +19,15 @@ namespace engine {
 
 DisplayState Display;
 
-void ResetDisplay() { Display = DisplayState{}; }
-
 namespace {
 const char* const kCrashMarker = "crash.dat";
-// Where the marker of the opening in progress lies (absolute, so it is
-// found whatever folder is current when the program closes); empty when no
-// opening is in progress.
-media::Str g_markerPath;
+// The opening in progress; wiped by ResetDisplay.
+struct Opening {
+  // Where its crash marker lies (absolute, so it is found whatever folder is
+  // current when the program closes); empty when no opening is in progress.
+  media::Str markerPath;
+};
+Opening g_opening;
 const char* const kRuler = "-=-=-=-=-=-=-=-=-=-=-=-=-=-";  // 27 characters
 const char* const kDriverLines[3] = {"\tUsing OpenGL Driver", "\tUsing DirectX 9 Driver",
                                      "\tUsing DirectX 7 Driver"};
@@ -112,6 +113,11 @@ void SetVirtualResolutionByAspect() {
 }
 }  // namespace
 
+void ResetDisplay() {
+  Display = DisplayState{};
+  g_opening = Opening{};
+}
+
 namespace {
 // The crash marker lives in the game folder, or beside the player's Setup.ini
 // when the game's own folder is read-only.
@@ -151,7 +157,8 @@ void ApplyGraphicsSettings() {
   if (auto file = media::OpenWriteFile(marker)) {
     file->Close();
     // Absolute, so an orderly close finds it whichever folder is current.
-    g_markerPath = marker.size() && marker[0] == '/' ? marker : media::CurrentDir() + "/" + marker;
+    g_opening.markerPath =
+        marker.size() && marker[0] == '/' ? marker : media::CurrentDir() + "/" + marker;
   }
   OpenDisplay(depth);
   SetVirtualResolutionByAspect();
@@ -159,13 +166,13 @@ void ApplyGraphicsSettings() {
   LoadGameGraphics();
   LogLine(kRuler);
   media::DeleteFile(marker);
-  g_markerPath.clear();
+  g_opening.markerPath.clear();
 }
 
 void RemoveCrashMarker() {
-  if (g_markerPath.empty()) return;
-  media::DeleteFile(g_markerPath);
-  g_markerPath.clear();
+  if (g_opening.markerPath.empty()) return;
+  media::DeleteFile(g_opening.markerPath);
+  g_opening.markerPath.clear();
 }
 
 }  // namespace engine

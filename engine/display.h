@@ -15,7 +15,8 @@ struct DisplayState {
 };
 
 extern DisplayState Display;
-// Back to the start values (the display itself is closed by media).
+// Back to the start values, no opening in progress (the display itself is
+// closed by media).
 void ResetDisplay();
 
 // Opens (or reopens) the display from Settings and reloads every asset.

@@ -10,6 +10,7 @@
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "engine/frame.h"
+#include "assets/icon_cells.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "media/render/graphics.h"
@@ -26,7 +27,11 @@ constexpr int kTolerance = 2;           // frames per second below the target
 constexpr int kSlowTarget = 30;
 constexpr float kLogoScale = 1.5f;
 
-int g_lastBest = 0;
+// The last run's result; wiped by ResetEngineTest.
+struct LastRun {
+  int best = 0;
+};
+LastRun g_last;
 
 // The backdrop with both logos; p runs -1..1 during the intro and is 1 after.
 void DrawLogoFrame(float p) {
@@ -51,7 +56,8 @@ void DrawTestSprites(int n, int spriteScale) {
     SetDrawScale(static_cast<float>(spriteScale));
     const int x = media::RandInt(1, vw);
     const int y = media::RandInt(1, vh);
-    media::DrawImageFrame(Loaded.IconsUnfiltered, static_cast<float>(x), static_cast<float>(y), 0);
+    media::DrawImageFrame(Loaded.IconsUnfiltered, static_cast<float>(x), static_cast<float>(y),
+                          assets::icon::kTestSprite);
   }
 }
 }  // namespace
@@ -86,7 +92,7 @@ void EngineTest(int targetFps, int spriteScale) {
     if (Frame.FPS <= held && n > kLoadStep) n = kMeasureLast;
   }
   LogLine("Test Complete");
-  g_lastBest = best;
+  g_last.best = best;
 
   Frame.DrawLimit[1] = media::Trunc(best * 0.4);
   Frame.DrawLimit[2] = media::Trunc(best * 0.4);
@@ -115,6 +121,8 @@ void EngineTest(int targetFps, int spriteScale) {
   Frame.ShowDebug = 0;
 }
 
-int EngineTestBest() { return g_lastBest; }
+int EngineTestBest() { return g_last.best; }
+
+void ResetEngineTest() { g_last = LastRun{}; }
 
 }  // namespace engine

@@ -11,5 +11,7 @@ void EngineTest(int targetFps, int spriteScale);
 // The largest load the last run held (0 before any run, or when none held),
 // before the budgets are derived from it and raised to their floors.
 int EngineTestBest();
+// As before any run (tests).
+void ResetEngineTest();
 
 }  // namespace engine

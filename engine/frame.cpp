@@ -2,10 +2,13 @@
 // end of every frame of every screen.
 #include "engine/frame.h"
 
+#include <memory>
+
 #include "audio/music.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/draw.h"
+#include "assets/icon_cells.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
 #include "media/platform/clock.h"
@@ -74,24 +77,9 @@ void DrawComments() {
 }  // namespace
 
 void ResetFrameService() {
-  Frame.CommentList.Clear();
-  Frame.PopupList.Clear();
-  FrameService fresh;
-  Frame.PauseState = fresh.PauseState;
-  Frame.PlayStartMillis = fresh.PlayStartMillis;
-  Frame.SettingsOpen = fresh.SettingsOpen;
-  Frame.ShowDebug = fresh.ShowDebug;
-  Frame.FrameParity = fresh.FrameParity;
-  Frame.LastFrameMillis = fresh.LastFrameMillis;
-  Frame.FrameMillis = fresh.FrameMillis;
-  Frame.FPS = fresh.FPS;
-  Frame.TargetFPS = fresh.TargetFPS;
-  Frame.MouseX = Frame.MouseY = Frame.OldMouseX = Frame.OldMouseY = 0;
-  Frame.MouseClick1 = Frame.MouseClick2 = 0;
-  Frame.LastCollection = 0;
-  Frame.DrawnCount.fill(0);
-  Frame.DrawLimit.fill(0);
-  Frame.DrawLimit[1] = Frame.DrawLimit[2] = 50000;
+  // The lists cannot be assigned, so the service is built afresh in its place.
+  std::destroy_at(&Frame);
+  std::construct_at(&Frame);
 }
 
 void SetFrameHooks(const FrameHooks& hooks) { g_hooks = hooks; }
@@ -124,14 +112,14 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   if (Frame.FrameParity == 1) Frame.LastCollection = media::TrimHeap();
 
   // 4. Screenshot and pause keys, only on frames that are shown.
-  int result = 0;
+  int result = kPauseNotRun;
   if (Frame.FrameParity == 0 || Settings[ESS] == 0) {
     if (media::KeyHitCount(media::key::F11) && g_hooks.takeScreenshot) g_hooks.takeScreenshot();
-    if (media::KeyIsDown(media::key::Escape) && Frame.PauseState == 1) {
-      Frame.PauseState = 2;
+    if (media::KeyIsDown(media::key::Escape) && Frame.PauseState == PauseMode::kInGame) {
+      Frame.PauseState = PauseMode::kMenuOpen;
       const int started = media::Millisecs();
-      result = g_hooks.pauseMenu ? g_hooks.pauseMenu() : 1;
-      Frame.PauseState = 1;
+      result = g_hooks.pauseMenu ? g_hooks.pauseMenu() : kPauseContinue;
+      Frame.PauseState = PauseMode::kInGame;
       Frame.PlayStartMillis += media::Millisecs() - started;
     }
   }
@@ -149,7 +137,7 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   // 9. Pointer.
   if (showPointer == 1 || Frame.SettingsOpen == 1)
     media::DrawImageFrame(Loaded.Icons, media::VirtualMouseX() + 12, media::VirtualMouseY() + 12,
-                          63);
+                          assets::icon::kPointer);
 
   // 10. Latch the mouse for the next frame's widgets.
   Frame.OldMouseX = Frame.MouseX;

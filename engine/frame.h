@@ -26,9 +26,19 @@ struct ScorePopup {
   int r = 0, g = 0, b = 0;
 };
 
+// Whether Escape may pause: not in the front end, yes while a game runs, and
+// not again while the pause menu is open.
+enum class PauseMode : int { kFrontEnd = 0, kInGame = 1, kMenuOpen = 2 };
+
+// The pause menu's answer, as EndFrame passes it on.
+enum PauseChoice : int {
+  kPauseNotRun = 0,    // the menu did not run in this frame
+  kPauseContinue = 1,  // back to the game
+  kPauseQuit = 99,     // the game is abandoned
+};
+
 struct FrameService {
-  // 0 front end, 1 a game runs and may pause, 2 the pause menu is open.
-  int PauseState = 0;
+  PauseMode PauseState = PauseMode::kFrontEnd;
   int PlayStartMillis = 0;   // ms; pauses are added so play time leaves them out
   int SettingsOpen = 0;      // settings panel requested (Tab)
   int ShowDebug = 1;         // debug overlay (F12); the engine test turns it off
@@ -43,7 +53,7 @@ struct FrameService {
   int MouseClick1 = 0, MouseClick2 = 0;  // clicks latched this frame
   long long LastCollection = 0;      // bytes the last memory pass gave back
   std::array<int, 20> DrawnCount{};  // sprites drawn this frame by kind (1-10 used)
-  std::array<int, 20> DrawLimit{};   // per-kind budgets (engine test)
+  std::array<int, 20> DrawLimit{0, 50000, 50000};  // per-kind budgets (set by the engine test)
   media::ObjList<Comment> CommentList;
   media::ObjList<ScorePopup> PopupList;
 };
@@ -55,7 +65,7 @@ extern FrameService Frame;
 // no settings panel, the pause menu continues at once, and a close request
 // ends the program without a farewell.
 struct FrameHooks {
-  int (*pauseMenu)() = nullptr;        // runs the pause menu: 1 continue, 99 quit
+  int (*pauseMenu)() = nullptr;        // runs the pause menu: a PauseChoice
   void (*settingsScreen)() = nullptr;  // one frame of the settings panel
   void (*takeScreenshot)() = nullptr;  // saves the back buffer as a picture
   void (*closeProgram)() = nullptr;    // saves, says goodbye, ends the process
@@ -71,8 +81,8 @@ const FrameHooks& CurrentFrameHooks();
 // stay as they are.
 void ResetFrameService();
 
-// Ends the frame. Returns the pause menu's result (1 continue, 99 quit) when
-// it ran during this call, else 0. The two first arguments are the caller's
+// Ends the frame. Returns the pause menu's choice when it ran during this
+// call, else kPauseNotRun. The two first arguments are the caller's
 // nominal rate and flag; pacing always aims at 60 frames per second.
 int EndFrame(int nominalRate, int flag, int showPointer);
 

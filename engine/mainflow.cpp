@@ -64,7 +64,7 @@ void StartUp() {
 
   const int t0 = media::Millisecs();
   ApplyGraphicsSettings();
-  Frame.PauseState = 0;
+  Frame.PauseState = PauseMode::kFrontEnd;
   LogLine("Finished Loading");
   // The loading screen stays up for at least 2.5 seconds.
   while (media::Millisecs() < t0 + kLoadingHoldMs) media::Delay(1);

@@ -5,28 +5,51 @@
 
 namespace engine {
 
-std::array<int, 100> Settings{};
-std::array<int, 101> KeyBindings{};
+namespace {
+
+constexpr std::array<int, 100> DefaultSettings() {
+  std::array<int, 100> s{};
+  s[Width] = 800;
+  s[Height] = 600;
+  s[Master] = 50;
+  s[Sound] = 50;
+  s[Music] = 50;
+  return s;
+}
+
+// Player 1 only.
+constexpr std::array<int, 101> DefaultKeyBindings() {
+  std::array<int, 101> k{};
+  k[0] = 38;   // up
+  k[3] = 37;   // left
+  k[5] = 39;   // right
+  k[8] = 40;   // down
+  k[10] = 90;  // Z
+  k[11] = 88;  // X
+  k[12] = 67;  // C
+  k[13] = 86;  // V
+  return k;
+}
+
+// The player's choices: the defaults, then Setup.ini; wiped by ResetSettings.
+struct Choices {
+  std::array<int, 100> settings = DefaultSettings();
+  std::array<int, 101> keyBindings = DefaultKeyBindings();
+};
+Choices g_choices;
+
+}  // namespace
+
+std::array<int, 100>& Settings = g_choices.settings;
+std::array<int, 101>& KeyBindings = g_choices.keyBindings;
 std::vector<media::Str> AudioDriverList;
 
 void ResetSettings() {
-  Settings.fill(0);
-  Settings[Width] = 800;
-  Settings[Height] = 600;
-  Settings[Master] = 50;
-  Settings[Sound] = 50;
-  Settings[Music] = 50;
-  KeyBindings.fill(0);
-  KeyBindings[0] = 38;   // up
-  KeyBindings[3] = 37;   // left
-  KeyBindings[5] = 39;   // right
-  KeyBindings[8] = 40;   // down
-  KeyBindings[10] = 90;  // Z
-  KeyBindings[11] = 88;  // X
-  KeyBindings[12] = 67;  // C
-  KeyBindings[13] = 86;  // V
+  g_choices = Choices{};
   PushAudioLevels();
 }
+
+void ResetAudioDriverList() { AudioDriverList = {}; }
 
 void PushAudioLevels() { audio::SetLevels(Settings[Master], Settings[Sound], Settings[Music]); }
 

@@ -23,13 +23,15 @@ enum SettingSlot : int {
   AudioDriver = 14, // index into AudioDriverList
 };
 
-extern std::array<int, 100> Settings;
-extern std::array<int, 101> KeyBindings;  // entry (player-1)*20 + control
+extern std::array<int, 100>& Settings;
+extern std::array<int, 101>& KeyBindings;  // entry (player-1)*20 + control
 extern std::vector<media::Str> AudioDriverList;
 
 // Defaults of Settings and player 1's KeyBindings (the audio levels pushed
 // along).
 void ResetSettings();
+// No audio drivers known (tests; the start-up lists them).
+void ResetAudioDriverList();
 // Hands the volume settings to the audio player; called whenever they change.
 void PushAudioLevels();
 

@@ -18,10 +18,14 @@ namespace {
 const char* const kSetupFile = "Setup.ini";
 constexpr int kMaxVolume = 100;  // percent
 
-// Where LoadSetup found (or looked for) the file, absolute, ending in '/':
-// "Files/", or the player's config folder when Files is read-only. Empty
-// until LoadSetup has run.
-media::Str g_setupFolder;
+// Where the file lives; wiped by ResetSetup.
+struct SetupFile {
+  // Where LoadSetup found (or looked for) it, absolute, ending in '/':
+  // "Files/", or the player's config folder when Files is read-only. Empty
+  // until LoadSetup has run.
+  media::Str folder;
+};
+SetupFile g_setup;
 
 // A number of the file, made positive. The most negative 32-bit value has no
 // positive twin; it becomes the largest one instead of staying negative.
@@ -137,10 +141,12 @@ void SelectAudioDriver() {
 }
 }  // namespace
 
+void ResetSetup() { g_setup = SetupFile{}; }
+
 void LoadSetup() {
   const media::UserFolders& folders = media::CurrentUserFolders();
-  g_setupFolder = folders.inPlace ? media::CurrentDir() + "/" : folders.config;
-  const media::Str path = g_setupFolder + kSetupFile;
+  g_setup.folder = folders.inPlace ? media::CurrentDir() + "/" : folders.config;
+  const media::Str path = g_setup.folder + kSetupFile;
   bool driverNamed = false;
   if (media::PathType(path) != 0) {
     if (auto in = media::OpenReadFile(path)) {
@@ -170,7 +176,7 @@ void SaveSetup() {
   // The file goes back where it was read, whichever folder is current now;
   // before any LoadSetup, "Files/" is the parent of the game folder.
   const media::Str path =
-      g_setupFolder.empty() ? media::Str("../") + kSetupFile : g_setupFolder + kSetupFile;
+      g_setup.folder.empty() ? media::Str("../") + kSetupFile : g_setup.folder + kSetupFile;
   auto out = media::OpenWriteFileSafely(path);
   if (!out) return;
 

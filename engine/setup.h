@@ -13,5 +13,7 @@ void LoadSetup();
 // in the folder LoadSetup read (before any LoadSetup: the parent of the
 // current game folder). The current folder is left as it was.
 void SaveSetup();
+// Forgets the folder LoadSetup read (tests; a fresh start).
+void ResetSetup();
 
 }  // namespace engine

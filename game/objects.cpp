@@ -2,6 +2,7 @@
 #include "game/objects.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/display.h"
 #include "media/base/mstring.h"
@@ -14,13 +15,9 @@ Selection Choice;
 void ResetSelection() { Choice = Selection{}; }
 
 void ResetWorld() {
-  G.AwardList.Clear();
-  G.ParticleList.Clear();
-  G.BulletList.Clear();
-  G.course = Course{};
-  G.trail = Trail{};
-  G.state = GameState{};
-  G.totals = GameTotals{};
+  // The lists cannot be assigned, so the world is built afresh in its place.
+  std::destroy_at(&G);
+  std::construct_at(&G);
 }
 
 namespace {

@@ -98,6 +98,10 @@ struct Trail {
   std::array<int, kTrailSize> TrailFrame{};  // animation counter 0-39
 };
 
+// How a game stands: running, ended on a spike, or abandoned from the pause
+// menu.
+enum class CrashState : int { kPlaying = 0, kCrashed = 1, kQuit = 99 };
+
 // Per-game working state, rebuilt at every game start.
 struct GameState {
   float Speed = 0;          // pixels per frame, 0-20
@@ -117,7 +121,7 @@ struct GameState {
   int Shots = 0;            // shots ready, 0-5
   int ScoredThisColumn = 0; // 1 once the column in place 1 has scored
   int FireLatch = 0;        // 1 until the fire control is released
-  int Crashed = 0;          // 0 playing, 1 touched a spike, 99 quit
+  CrashState Crashed = CrashState::kPlaying;
   int Frame = 0;            // frames played this game (1 during the first)
 };
 

@@ -28,6 +28,8 @@ namespace game {
 
 FrameProfile Profile;
 
+void ResetProfile() { Profile = FrameProfile{}; }
+
 namespace {
 
 constexpr int kPathASeed = 160, kPathBSeed = 36000, kSeedStep = 7;
@@ -151,7 +153,7 @@ void CurrentStageColumns() {
                              ballFrame)) {
       PlayGameSound(audio::kSfxCrash, 1, 1, 0);
       PlayGameSound(audio::kSfxCrashRing, 1, 1, 0);
-      s.Crashed = 1;
+      s.Crashed = CrashState::kCrashed;
     }
     if (i < kShotColumns) {
       for (const auto& b : G.BulletList) {
@@ -208,16 +210,12 @@ void Fire() {
 void StartGame() {
   G.AwardList.Clear();
   G.ParticleList.Clear();
-  G.totals.GameScore = 0;
-  G.totals.GameBadges = 0;
-  for (int i = 1; i <= 30; ++i) G.totals.Best[static_cast<size_t>(i)] = 0;
+  G.totals = GameTotals{};
 
   // ColumnPhase and TrailFrame keep their values; everything else starts over.
-  Course& c = G.course;
-  c.SpikeGap = 0;
-  c.RampCount = -3;
-  c.MaxHeight = 2;
-  c.SeedCount = 0;
+  const auto phase = G.course.ColumnPhase;
+  G.course = Course{};
+  G.course.ColumnPhase = phase;
   G.state = GameState{};
 
   media::SeedRandom(media::Millisecs());
@@ -226,7 +224,6 @@ void StartGame() {
   engine::Frame.ViewOffsetX = 0;
   G.trail.TrailX.fill(-100);
   G.trail.TrailY.fill(-23582);  // far off screen
-  c.ColumnOffset = 0;
 }
 
 bool PlayFrame() {
@@ -341,9 +338,10 @@ bool PlayFrame() {
   if (media::KeyHitCount(kTestCommentKey) > 0) engine::PostComment("This is a Test Comment", 1);
 
   if (Profile.enabled) Profile.logicNs = media::ThreadCpuNs() - frameStart - Profile.drawNs;
-  if (engine::EndFrame(engine::Frame.TargetFPS, 0, 0) == 99) s.Crashed = 99;
+  if (engine::EndFrame(engine::Frame.TargetFPS, 0, 0) == engine::kPauseQuit)
+    s.Crashed = CrashState::kQuit;
 
-  if (s.Crashed == 0) return true;
+  if (s.Crashed == CrashState::kPlaying) return true;
   media::FlipDisplay(-1);
   DrawGameOver();
   media::FlipDisplay(-1);
@@ -352,8 +350,8 @@ bool PlayFrame() {
 
 GameResult FinishGame() {
   media::Delay(kEndHoldMs);
-  engine::Frame.PauseState = 0;
-  return GameResult{G.totals, Choice, G.state.Crashed == 99};
+  engine::Frame.PauseState = engine::PauseMode::kFrontEnd;
+  return GameResult{G.totals, Choice, G.state.Crashed == CrashState::kQuit};
 }
 
 GameResult PlayGame() {

@@ -13,7 +13,7 @@ struct GameResult {
 };
 
 // Plays one game: start, frames until a crash or the pause menu's Quit,
-// "Game Over" and its hold. The caller sets PauseState to 1 first.
+// "Game Over" and its hold. The caller sets PauseState to kInGame first.
 GameResult PlayGame();
 
 // The parts of PlayGame, for tests and replays.
@@ -32,5 +32,7 @@ struct FrameProfile {
   long long logicNs = 0, drawNs = 0;
 };
 extern FrameProfile Profile;
+// Not measuring, nothing measured (tests).
+void ResetProfile();
 
 }  // namespace game

@@ -7,6 +7,8 @@ namespace game {
 
 SoundListener OnGameSound = nullptr;
 
+void ResetGameSound() { OnGameSound = nullptr; }
+
 void PlayGameSound(int n, double rate, double volume, double pan) {
   if (OnGameSound) OnGameSound(n, rate, volume, pan);
   audio::PlaySfx(n, rate, volume, pan);

@@ -6,6 +6,8 @@ namespace game {
 
 using SoundListener = void (*)(int n, double rate, double volume, double pan);
 extern SoundListener OnGameSound;  // null: nobody listens
+// Nobody listens (tests).
+void ResetGameSound();
 
 // Plays sound effect n and tells the listener.
 void PlayGameSound(int n, double rate, double volume, double pan);

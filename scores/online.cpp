@@ -1,6 +1,8 @@
 // Online scores: sanitising, the three request paths and the body extraction.
 #include "scores/online.h"
 
+#include <memory>
+
 #include "media/base/mstring.h"
 #include "scores/http.h"
 #include "scores/scramble.h"
@@ -14,16 +16,26 @@ namespace scores {
 
 using media::Str;
 
-Str OnlineName;
-Str OnlinePassword;
-media::ObjList<Scores> OnlineScoreList;
+namespace {
+// The player's login and what the server sent; wiped by ResetOnline.
+struct OnlineState {
+  Str name;
+  Str password;
+  media::ObjList<Scores> list;
+};
+OnlineState g_online;
+}  // namespace
+
+Str& OnlineName = g_online.name;
+Str& OnlinePassword = g_online.password;
+media::ObjList<Scores>& OnlineScoreList = g_online.list;
 Str ServerHost = THORNWICK_SCORE_HOST;
 int ServerPort = 80;
 
 void ResetOnline() {
-  OnlineName.clear();
-  OnlinePassword.clear();
-  OnlineScoreList.Clear();
+  // A list cannot be assigned, so the state is built afresh in its place.
+  std::destroy_at(&g_online);
+  std::construct_at(&g_online);
 }
 
 namespace {

@@ -10,10 +10,10 @@
 namespace scores {
 
 // The player's credentials for the score server (remembered in the score file).
-extern std::string OnlineName;
-extern std::string OnlinePassword;
+extern std::string& OnlineName;
+extern std::string& OnlinePassword;
 // Records fetched from the server; GameMode stored as -(mode) - 1.
-extern media::ObjList<Scores> OnlineScoreList;
+extern media::ObjList<Scores>& OnlineScoreList;
 
 // Where the server listens: the build's THORNWICK_SCORE_HOST, port 80.
 // Tests point these elsewhere.

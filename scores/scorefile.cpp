@@ -21,16 +21,20 @@ namespace {
 constexpr int kHeadFields = 8;  // Score, Name, Badges, Timestamp, Level, GameMode, GameFlags, Quit
 constexpr int kBestFields = 30;
 
-// Record lines the file held when this process last read or wrote it; a
-// record that is in the file but not here was written by someone else.
-std::unordered_set<Str> g_known;
-// The file as this process last read or wrote it; while it is unchanged and
-// had no unreadable lines, a save need not read it back.
-media::FileStamp g_knownStamp;
-bool g_knownDamaged = false;
-// Scrambled lines of the records last written or read: scrambling is the
-// bulk of a save, and a record's line never changes.
-std::unordered_map<Str, Str> g_lines;
+// What this process knows of the file; wiped by ResetScoreFile.
+struct KnownFile {
+  // Record lines the file held when this process last read or wrote it; a
+  // record that is in the file but not here was written by someone else.
+  std::unordered_set<Str> records;
+  // The file as this process last read or wrote it; while it is unchanged and
+  // had no unreadable lines, a save need not read it back.
+  media::FileStamp stamp;
+  bool damaged = false;
+  // Scrambled lines of the records last written or read: scrambling is the
+  // bulk of a save, and a record's line never changes.
+  std::unordered_map<Str, Str> lines;
+};
+KnownFile g_known;
 
 // The absolute value of a 32-bit number; the one value without a positive
 // counterpart becomes the largest.
@@ -111,7 +115,7 @@ void MergeUnseen(const FileContent& file) {
   for (const auto& r : ScoreList) inMemory.insert(RecordText(*r));
   for (const auto& r : file.records) {
     const Str text = RecordText(*r);
-    if (g_known.count(text) || inMemory.count(text)) continue;
+    if (g_known.records.count(text) || inMemory.count(text)) continue;
     inMemory.insert(text);
     ScoreList.AddLast(r);
   }
@@ -216,15 +220,15 @@ ScoreFileReport LoadScores() {
   }
   if (!file.records.empty()) PlayerName = file.records.front()->Name;
   MergeUnseen(file);
-  g_known.clear();
+  g_known.records.clear();
   for (size_t i = 0; i < file.records.size(); ++i) {
     Str text = RecordText(*file.records[i]);
     // Only a line that scrambles back to itself may stand in for the record.
-    if (Scramble(text, "") == file.lines[i]) g_lines[text] = file.lines[i];
-    g_known.insert(std::move(text));
+    if (Scramble(text, "") == file.lines[i]) g_known.lines[text] = file.lines[i];
+    g_known.records.insert(std::move(text));
   }
-  g_knownStamp = stamp;
-  g_knownDamaged = file.skipped > 0;
+  g_known.stamp = stamp;
+  g_known.damaged = file.skipped > 0;
   report.records = static_cast<int>(file.records.size());
   report.skipped = file.skipped;
   if (file.skipped > 0)
@@ -236,7 +240,7 @@ ScoreFileReport LoadScores() {
 ScoreFileReport SaveScores() {
   ScoreFileReport report;
   std::vector<uint8_t> old;
-  const bool changedSince = g_knownDamaged || !(media::StampOf(ScoreFilePath()) == g_knownStamp);
+  const bool changedSince = g_known.damaged || !(media::StampOf(ScoreFilePath()) == g_known.stamp);
   if (media::PathType(ScoreFilePath()) != 0 && changedSince) {
     if (!media::ReadFileBytes(ScoreFilePath(), old)) {
       // Replacing a file we cannot read could destroy what it holds.
@@ -265,8 +269,8 @@ ScoreFileReport SaveScores() {
   for (const auto& r : ScoreList) {
     if (r->GameMode < 0) continue;  // from the score server
     Str text = RecordText(*r);
-    const auto cached = g_lines.find(text);
-    Str line = cached != g_lines.end() ? cached->second : Scramble(text, "");
+    const auto cached = g_known.lines.find(text);
+    Str line = cached != g_known.lines.end() ? cached->second : Scramble(text, "");
     data += line + "\r\n";
     lines.emplace(text, std::move(line));
     written.insert(std::move(text));
@@ -276,19 +280,14 @@ ScoreFileReport SaveScores() {
     report.note = Str("\t") + ScoreFileName + " could not be written; the scores stay in memory";
     return report;
   }
-  g_known = std::move(written);
-  g_lines = std::move(lines);
-  g_knownStamp = media::StampOf(ScoreFilePath());
-  g_knownDamaged = false;
-  report.records = static_cast<int>(g_known.size());
+  g_known.records = std::move(written);
+  g_known.lines = std::move(lines);
+  g_known.stamp = media::StampOf(ScoreFilePath());
+  g_known.damaged = false;
+  report.records = static_cast<int>(g_known.records.size());
   return report;
 }
 
-void ResetScoreFile() {
-  g_known.clear();
-  g_knownStamp = {};
-  g_knownDamaged = false;
-  g_lines.clear();
-}
+void ResetScoreFile() { g_known = KnownFile{}; }
 
 }  // namespace scores

@@ -1,16 +1,28 @@
 // The local score table in memory.
 #include "scores/scores.h"
 
+#include <memory>
+
 namespace scores {
 
-media::ObjList<Scores> ScoreList;
-std::shared_ptr<Scores> LatestScore;
-std::string PlayerName = "Player";
+namespace {
+// The local table and the player's name; wiped by ResetScores.
+struct ScoreState {
+  media::ObjList<Scores> list;
+  std::shared_ptr<Scores> latest;
+  std::string playerName = "Player";
+};
+ScoreState g_scores;
+}  // namespace
+
+media::ObjList<Scores>& ScoreList = g_scores.list;
+std::shared_ptr<Scores>& LatestScore = g_scores.latest;
+std::string& PlayerName = g_scores.playerName;
 
 void ResetScores() {
-  ScoreList.Clear();
-  LatestScore = nullptr;
-  PlayerName = "Player";
+  // A list cannot be assigned, so the state is built afresh in its place.
+  std::destroy_at(&g_scores);
+  std::construct_at(&g_scores);
 }
 
 void SortScoreList() {

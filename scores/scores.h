@@ -42,11 +42,11 @@ struct Scores {
 };
 
 // The local score table, kept newest first.
-extern media::ObjList<Scores> ScoreList;
+extern media::ObjList<Scores>& ScoreList;
 // The record of the last finished game (null before the first).
-extern std::shared_ptr<Scores> LatestScore;
+extern std::shared_ptr<Scores>& LatestScore;
 // The name proposed by the name entry and filed with the next record.
-extern std::string PlayerName;
+extern std::string& PlayerName;
 
 // An empty table, no latest record, the default name (tests).
 void ResetScores();

@@ -37,7 +37,6 @@ int VH() { return engine::Display.VirtualHeight; }
 bool Button1() { return media::MouseIsDown(1) != 0; }
 
 constexpr int kFieldWidth = 200, kFieldHeight = 30;
-constexpr int kNameField = 1, kPasswordField = 2;
 
 bool OfShownVariant(const scores::Scores& r, int storedMode) {
   const game::Selection& c = game::Choice;
@@ -52,7 +51,7 @@ void AttemptLogin() {
   if (scores::LoginSucceeded(reply)) {
     Online.motd = scores::MotdLines(reply);
     Title.loggedIn = true;
-    Title.focus = 0;  // the form is gone; tabs must work again
+    Title.focus = FormFocus::kNone;  // the form is gone; tabs must work again
     Online.failed = false;
     Online.refresh = kRefreshPurge;  // a first refresh right away
   } else {
@@ -64,21 +63,22 @@ void AttemptLogin() {
 // under the pointer; a click in it takes the focus (and flushes what was
 // typed before), a click elsewhere gives it up. Typing goes to text while
 // it has the focus.
-void TextField(int x, int y, std::string& text, int index, const std::string& shown, bool cursorOn) {
+void TextField(int x, int y, std::string& text, FormFocus field, const std::string& shown,
+               bool cursorOn) {
   engine::SetDrawColour(255, 255, 0);
-  if (Title.focus == index) engine::SetDrawColour(100, 255, 100);
+  if (Title.focus == field) engine::SetDrawColour(100, 255, 100);
   const bool over = engine::MouseInRect(x, y, kFieldWidth, kFieldHeight) != 0;
   if (over) {
     engine::SetDrawColour(100, 255, 255);
     if (Button1()) {
-      Title.focus = index;
+      Title.focus = field;
       media::FlushInput();
     }
   }
   engine::DrawTextAligned(x, y, shown + (cursorOn ? "_" : ""), 0, 0);
-  if (Title.focus == index) {
+  if (Title.focus == field) {
     text = EditText(text);
-    if (Button1() && !over) Title.focus = 0;
+    if (Button1() && !over) Title.focus = FormFocus::kNone;
   }
 }
 
@@ -87,22 +87,22 @@ void TextField(int x, int y, std::string& text, int index, const std::string& sh
 // field has the focus: a stale hit never moves the focus later, and Tab
 // never reaches the settings panel while typing.
 void FocusKeys() {
-  if (Title.focus == 0) return;
+  if (Title.focus == FormFocus::kNone) return;
   const int enter = media::KeyHitCount(media::key::Enter);
   int tab = media::KeyHitCount(media::key::Tab);
   const int down = media::KeyHitCount(media::key::Down);
   const int up = media::KeyHitCount(media::key::Up);
   if (enter > 0) {
-    Title.focus = 0;
+    Title.focus = FormFocus::kNone;
     // Enter is also a start input: held on, it must not start a game.
     Title.startLatch = true;
     return;
   }
-  if (Title.focus == kNameField && (down > 0 || tab > 0)) {
-    Title.focus = kPasswordField;
+  if (Title.focus == FormFocus::kName && (down > 0 || tab > 0)) {
+    Title.focus = FormFocus::kPassword;
     tab = 0;
   }
-  if (Title.focus == kPasswordField && (up > 0 || tab > 0)) Title.focus = kNameField;
+  if (Title.focus == FormFocus::kPassword && (up > 0 || tab > 0)) Title.focus = FormFocus::kName;
 }
 
 void LoginForm(int x) {
@@ -132,15 +132,15 @@ void LoginForm(int x) {
   engine::SetDrawColour(0, 180, 255);
   engine::DrawTextAligned(x + 10, vh - 150, "Username", 0, 0);
   engine::UseFont(1, 3);
-  const bool nameCursor = Title.focus == kNameField ? ms % 500 > 249 : ms % 750 > 324;
-  TextField(x + 20, vh - 120, scores::OnlineName, kNameField, scores::OnlineName, nameCursor);
+  const bool nameCursor = Title.focus == FormFocus::kName ? ms % 500 > 249 : ms % 750 > 324;
+  TextField(x + 20, vh - 120, scores::OnlineName, FormFocus::kName, scores::OnlineName, nameCursor);
 
   engine::UseFont(1, 2);
   engine::SetDrawColour(0, 180, 255);
   engine::DrawTextAligned(x + 10, vh - 90, "Password", 0, 0);
   engine::UseFont(1, 3);
-  const bool passwordCursor = Title.focus == kPasswordField ? ms % 500 <= 249 : ms % 750 <= 324;
-  TextField(x + 20, vh - 60, scores::OnlinePassword, kPasswordField,
+  const bool passwordCursor = Title.focus == FormFocus::kPassword ? ms % 500 <= 249 : ms % 750 <= 324;
+  TextField(x + 20, vh - 60, scores::OnlinePassword, FormFocus::kPassword,
             std::string(scores::OnlinePassword.size(), '*'), passwordCursor);
 
   // One attempt per press of the button: held down, it does not retry.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/title.h"
+
 namespace ui {
 
 // Refresh states: idle, purge the shown variant, fetch, done (back to idle
@@ -21,7 +23,7 @@ struct OnlineTabState {
   int uploadsMade = 0;     // uploads since the menu started
   bool attempted = false;  // a login attempt was made
   bool failed = false;     // the last login attempt failed: a red message shows
-  int previousFocus = 0;   // the form's focus in the previous frame (its sound)
+  FormFocus previousFocus = FormFocus::kNone;  // the form's focus in the previous frame (its sound)
   bool loginWanted = false;  // "Login" was clicked; the attempt runs next frame
   bool loginLatch = false;   // one attempt per press of mouse button 1
   bool noticeShown = false;  // the previous frame showed "Connecting..."

@@ -132,10 +132,10 @@ int PauseMenu() {
   WaitForEscapeRelease();
   const media::ImagePtr frozen = FreezeBackBuffer();
   int selection = 0;  // 0 "Continue", 1 "Quit"
-  int result = 0;     // 0 open, 1 continue, 99 quit
+  int result = engine::kPauseNotRun;  // until a choice is made
   int lock = 1;       // an input held at opening picks nothing
   float angle = 0, phase = 0;  // degrees
-  while (result == 0) {
+  while (result == engine::kPauseNotRun) {
     engine::BeginDrawFrame(1);
     engine::ResetDrawState();
     engine::SetBlendKind(1);
@@ -172,15 +172,16 @@ int PauseMenu() {
     engine::SetDrawColour(255, 255, 255);
     engine::UseCommonFont(7);
     if (selection < 0) selection = 1;
-    MenuItem(y, "Continue", selection == 0, in.action, lock, result, 1);
-    MenuItem(y, "Quit", selection == 1, in.action, lock, result, 99);
+    MenuItem(y, "Continue", selection == 0, in.action, lock, result, engine::kPauseContinue);
+    MenuItem(y, "Quit", selection == 1, in.action, lock, result, engine::kPauseQuit);
     // Wrapping downward after drawing shows one frame with no item lit.
     if (selection > 1) selection = 0;
 
     engine::SetDrawScale(sx, sy);
     DrawTitles(kTitlesUnder + 1, kTitlesUnder + kTitlesOver, angle);
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
-    if (media::KeyIsDown(media::key::Escape)) result = selection == 1 ? 99 : 1;
+    if (media::KeyIsDown(media::key::Escape))
+      result = selection == 1 ? engine::kPauseQuit : engine::kPauseContinue;
   }
   media::SeedRandom(media::Millisecs());
   WaitForEscapeRelease();

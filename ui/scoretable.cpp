@@ -6,6 +6,7 @@
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/draw.h"
+#include "assets/icon_cells.h"
 #include "media/render/graphics.h"
 #include "media/platform/input.h"
 #include "scores/dates.h"
@@ -14,10 +15,9 @@ namespace ui {
 
 ScoreTableView TableView;
 
-void ResetScoreTableView() {
-  TableView.mark = 0;
-  TableView.scroll = 0;
-}
+void ResetScoreTableFocus() { TableView.focus = ScoreTableFocus{}; }
+
+void ResetScoreTableView() { TableView = ScoreTableView{}; }
 
 namespace {
 
@@ -131,20 +131,20 @@ int ShowScoreTable(media::ObjList<scores::Scores>& list, int x, int w, int mode,
 
     // Graph: the newest record rightmost, one point per record of the variant.
     RecordPtr shown;
-    int n = 0, px = vw - 24 + TableView.scroll;
+    int n = 0, px = vw - 24 + TableView.focus.scroll;
     bool havePrevious = false;
     float prevX = 0, prevY = 0;
     for (auto it = list.begin(); it != list.end(); ++it) {
       const RecordPtr r = *it;
       if (!Matches(*r, mode, level, flags)) continue;
       ++n;
-      if (n == TableView.mark && !shown) shown = r;
+      if (TableView.focus.mark == ScoreMark::Record(n) && !shown) shown = r;
       const bool prune = n > kKeptNewest && !k.Holds(r);
       if (px > x + 1) {
         const int v = PointHeight(r->Score, k.maximum);
         const int py = base - v;
         engine::SetDrawColour(static_cast<float>(255 - v), 255, 80, 1);
-        engine::DrawSprite(engine::Loaded.Icons, px - 8, py - 8, 7, engine::kImages);
+        engine::DrawSprite(engine::Loaded.Icons, px - 8, py - 8, assets::icon::kGraphPoint, engine::kImages);
         engine::SetDrawColour(255, static_cast<float>(80 + v), 80);
         if (havePrevious) media::DrawLine(static_cast<float>(px), static_cast<float>(py), prevX, prevY);
         havePrevious = true;
@@ -155,7 +155,7 @@ int ShowScoreTable(media::ObjList<scores::Scores>& list, int x, int w, int mode,
                         static_cast<float>(px - 9), static_cast<float>(base - 1));
         if (engine::MouseInRect(px - 9, base - kGraphHeight, 19, kGraphHeight)) {
           shown = r;
-          if (Button1()) TableView.mark = n;
+          if (Button1()) TableView.focus.mark = ScoreMark::Record(n);
         }
         if (shown == r) {
           engine::SetDrawColour(255, 255, 255, 0.3f);
@@ -164,17 +164,18 @@ int ShowScoreTable(media::ObjList<scores::Scores>& list, int x, int w, int mode,
         }
         px -= kPointStep;
       }
-      if (shown == r && Button1()) TableView.mark = n;
+      if (shown == r && Button1()) TableView.focus.mark = ScoreMark::Record(n);
       if (prune) list.RemoveAt(it);
     }
     media::SetAlpha(1);
 
     // Scrolling while the pointer rests at either end of the graph.
     if (engine::MouseInRect(vw - w - 32, base - kGraphHeight, 64, kGraphHeight) &&
-        TableView.scroll < kMaxScroll)
-      TableView.scroll += 8;
-    if (engine::MouseInRect(vw - 32, base - kGraphHeight, 62, kGraphHeight) && TableView.scroll > 0)
-      TableView.scroll -= 8;
+        TableView.focus.scroll < kMaxScroll)
+      TableView.focus.scroll += 8;
+    if (engine::MouseInRect(vw - 32, base - kGraphHeight, 62, kGraphHeight) &&
+        TableView.focus.scroll > 0)
+      TableView.focus.scroll -= 8;
 
     // The name list.
     engine::UseCommonFont(3);
@@ -183,10 +184,10 @@ int ShowScoreTable(media::ObjList<scores::Scores>& list, int x, int w, int mode,
       if (!rec) continue;
       const int y = base - 596 + kRowHeight * r;
       engine::SetDrawColour(255, 255, 255, 1);
-      if (TableView.mark == 1000 + r && !shown) shown = rec;
+      if (TableView.focus.mark == ScoreMark::Row(r) && !shown) shown = rec;
       if (engine::MouseInRect(x + 9, y, w, 18)) {
         shown = rec;
-        if (Button1()) TableView.mark = 1000 + r;
+        if (Button1()) TableView.focus.mark = ScoreMark::Row(r);
       }
       engine::DrawTextAligned(x + 9, y, media::Left(rec->Name, kNameChars), 0, 0);
       if (!online)

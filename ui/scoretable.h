@@ -14,11 +14,29 @@ namespace ui {
 constexpr int kTableRows = 25;
 constexpr int kBadgeCount = 16;  // badge cells the detail box can show
 
-// Kept across frames and shared by the local and online screens; the title
-// menu puts the mark and the scroll back to 0 after every game.
-struct ScoreTableView {
-  int mark = 0;    // 0 nothing, n: the n-th record of the variant, 1000 + r: table row r
+// The pick the detail box keeps showing while the pointer is elsewhere:
+// nothing, the n-th record of the variant on the graph (1 the newest), or
+// row r of the table.
+struct ScoreMark {
+  enum class Kind : int { kNone, kRecord, kRow };
+  Kind kind = Kind::kNone;
+  int index = 0;  // n or r
+  static ScoreMark Record(int n) { return {Kind::kRecord, n}; }
+  static ScoreMark Row(int r) { return {Kind::kRow, r}; }
+  bool operator==(const ScoreMark&) const = default;
+};
+
+// What the player picked and how far the graph is scrolled; wiped after
+// every game.
+struct ScoreTableFocus {
+  ScoreMark mark;
   int scroll = 0;  // graph scroll offset, 0-1000 in steps of 8
+};
+
+// Kept across frames and shared by the local and online screens; wiped by
+// ResetScoreTableView.
+struct ScoreTableView {
+  ScoreTableFocus focus;
   // The player's best local record of the variant shown last; the online
   // refresh uploads it.
   std::shared_ptr<scores::Scores> uploadCandidate;
@@ -37,6 +55,8 @@ ScoreRanking RankScoreTable(const media::ObjList<scores::Scores>& list, int mode
                             int flags);
 
 // Mark and scroll back to 0 (after every game); the candidate stays.
+void ResetScoreTableFocus();
+// Everything back to the start, the candidate too (tests).
 void ResetScoreTableView();
 
 // Ranks list's records of (mode, level, flags) and, when active, draws the

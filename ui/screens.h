@@ -15,9 +15,9 @@ void TitleMenu();
 // mouse mode) and the audio column with the joypads.
 void SettingsScreen();
 
-// The pause menu over the frozen, turning picture: 1 continue, 99 quit the
-// game. Runs its own frames through EndFrame; leaves the random generator
-// seeded from the clock.
+// The pause menu over the frozen, turning picture: kPauseContinue or
+// kPauseQuit (engine/frame.h). Runs its own frames through EndFrame; leaves
+// the random generator seeded from the clock.
 int PauseMenu();
 
 // Saves the back buffer as a PNG (highest compression) in the folder above

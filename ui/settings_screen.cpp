@@ -9,6 +9,7 @@
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "engine/frame.h"
+#include "assets/icon_cells.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
 #include "media/render/graphics.h"
@@ -19,23 +20,26 @@
 
 namespace ui {
 
-int PanelOffset = kPanelHidden;
-
-bool PanelSlidAway() { return PanelOffset < -250; }
-
 namespace {
 
-bool g_drawnLastFrame = false;  // the panel was out in the previous frame
+// The panel's slide; wiped by ResetSettingsScreen.
+struct Panel {
+  int offset = kPanelHidden;
+  bool drawnLastFrame = false;  // the panel was out in the previous frame
+};
+Panel g_panel;
 
 }  // namespace
 
-void ResetSettingsScreen() {
-  PanelOffset = kPanelHidden;
-  g_drawnLastFrame = false;
-}
+int& PanelOffset = g_panel.offset;
+
+bool PanelSlidAway() { return PanelOffset < -250; }
+
+void ResetSettingsScreen() { g_panel = Panel{}; }
 
 namespace {
 
+namespace icon = assets::icon;
 using engine::Settings;
 
 int VW() { return engine::Display.VirtualWidth; }
@@ -88,10 +92,10 @@ void GraphicsColumn(const ArrowHits& arrows) {
   const int o = PanelOffset;
   engine::SetDrawColour(80, 255, 80);
   engine::DrawTextAligned(20, o + 4, "Graphics", 0, 0);
-  OptionButton(engine::Fullscreen, 20, 30, 13, {"Windowed", "Fullscreen"});
+  OptionButton(engine::Fullscreen, 20, 30, icon::kWindowed, {"Windowed", "Fullscreen"});
 
   // The resolution area: the button and the text below it.
-  const bool hovered = OptionButton(engine::Widescreen, 20, 70, 11, {"Resolution"}) == 1 ||
+  const bool hovered = OptionButton(engine::Widescreen, 20, 70, icon::kScreen4x3, {"Resolution"}) == 1 ||
                        engine::MouseInRect(20, o + 70, 200, 70) == 1;
   if (hovered) {
     if (arrows.next > 0 || engine::Frame.MouseClick1 != 0) StepMode(+1);
@@ -112,8 +116,8 @@ void GraphicsColumn(const ArrowHits& arrows) {
   }
 
   engine::SetDrawColour(80, 255, 80);
-  OptionButton(engine::ESS, 20, 146, 18, {"Draw all Frames|Decent System", "Frameskip|Slow System"});
-  OptionButton(engine::GfxEngine, 20, 184, 18, {"OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup"});
+  OptionButton(engine::ESS, 20, 146, icon::kFilmAllFrames, {"Draw all Frames|Decent System", "Frameskip|Slow System"});
+  OptionButton(engine::GfxEngine, 20, 184, icon::kFilmAllFrames, {"OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup"});
 
   // Apply: saves, closes the panel and reopens the display with the choice.
   media::SetScale(1, 1);
@@ -162,7 +166,7 @@ int Snap(int volume) { return volume < 6 ? 0 : volume > 94 ? 100 : volume; }
 
 void AudioColumn() {
   const int o = PanelOffset, x0 = VW() - 280;
-  OptionButton(engine::AudioDriver, x0, 20, 24, {"AUDIO"});
+  OptionButton(engine::AudioDriver, x0, 20, icon::kAudioMixer, {"AUDIO"});
   media::SetScale(1, 1);
   engine::SetDrawColour(255, 180, 180);
   engine::DrawTextAligned(x0, o + 50, "Changes require a Restart", 0, 0);
@@ -198,12 +202,12 @@ void SettingsScreen() {
   if (engine::Frame.SettingsOpen == 1 && PanelOffset < 0) PanelOffset += kPanelStep;
   if (engine::Frame.SettingsOpen == 0 && PanelOffset > kPanelHidden) PanelOffset -= kPanelStep;
   if (PanelOffset == kPanelHidden) {
-    g_drawnLastFrame = false;
+    g_panel.drawnLastFrame = false;
     return;
   }
   ArrowHits arrows = TakeArrowHits();
-  if (!g_drawnLastFrame) arrows = ArrowHits{};
-  g_drawnLastFrame = true;
+  if (!g_panel.drawnLastFrame) arrows = ArrowHits{};
+  g_panel.drawnLastFrame = true;
   DrawBacking();
   GraphicsColumn(arrows);
   ControlsColumn();

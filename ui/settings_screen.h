@@ -10,7 +10,7 @@ constexpr int kPanelStep = 32;      // slide per frame
 
 // The panel's vertical slide position, virtual units: -300 hidden, 20 open,
 // in steps of 32 between. Kept for the whole run.
-extern int PanelOffset;
+extern int& PanelOffset;
 
 // True once the panel has slid nearly out of sight (offset below -250):
 // the title menu starts no game before that.

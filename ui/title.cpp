@@ -86,7 +86,7 @@ int PanelWidth() { return engine::Display.DisplayWidth >= 900 ? 335 : 415; }
 bool SettingsPanelAway() { return PanelSlidAway(); }
 
 bool StartAllowed() {
-  return Title.startInput && !Title.startLatch && SettingsPanelAway() && Title.focus == 0;
+  return Title.startInput && !Title.startLatch && SettingsPanelAway() && Title.focus == FormFocus::kNone;
 }
 
 // Any of the action buttons, up or down of any player, or Enter.
@@ -103,13 +103,13 @@ bool StartInputHeld() {
 // held from the game do not act on the menu, and the menu slides in again.
 void StartGame(bool movePointer) {
   audio::PlaySfx(audio::kSfxMenuMove, 1.5, 1, 0);
-  engine::Frame.PauseState = 1;
+  engine::Frame.PauseState = engine::PauseMode::kInGame;
   if (movePointer) media::MoveMouse(static_cast<float>(VW()), static_cast<float>(VH()));
   engine::Frame.PlayStartMillis = media::Millisecs();
   Title.gamesStarted += 1;
   FileGame(game::PlayGame());
-  engine::Frame.PauseState = 0;
-  ResetScoreTableView();
+  engine::Frame.PauseState = engine::PauseMode::kFrontEnd;
+  ResetScoreTableFocus();
   Title.startLatch = true;
   Title.escapeLatch = true;
   Title.clickLatch = true;
@@ -119,7 +119,6 @@ void StartGame(bool movePointer) {
 // ---- Right-hand panel --------------------------------------------------------------
 // Three tabs: the local score tables, the online scores, the about page. The
 // backdrop's tint drifts toward the shown tab's colour.
-constexpr int kTabHiscores = 0, kTabOnline = 1, kTabAbout = 2;
 constexpr std::array<float, 3> kHiscoreTint{0.0f, 0.2f, 1.0f};
 constexpr std::array<float, 3> kOnlineTint{0.0f, 1.0f, 0.2f};
 
@@ -131,8 +130,8 @@ void DrawTabs(int x, int w) {
   engine::UseFont(1, 2);
   const char* const labels[] = {"1.Hiscore", "2.Online", "3.About"};
   const double centres[] = {0.2, 0.5, 0.8};
-  for (int t = 0; t < 3; ++t) {
-    if (t == Title.tab) engine::SetDrawColour(255, 255, 255, 1);
+  for (int t = 0; t < kTitleTabCount; ++t) {
+    if (static_cast<TitleTab>(t) == Title.tab) engine::SetDrawColour(255, 255, 255, 1);
     else engine::SetDrawColour(0, 0, 0, 1);
     engine::DrawTextAligned(x + static_cast<int>(centres[t] * w), 23, labels[t], 1, 1);
   }
@@ -141,20 +140,20 @@ void DrawTabs(int x, int w) {
 // Tabs change by "1"-"3", F1-F3 or a click on the label, only while no
 // field of the login form has the focus (so typing "3" types a 3).
 void ChooseTab(int x, int w) {
-  if (Title.focus != 0) return;
+  if (Title.focus != FormFocus::kNone) return;
   const int third = static_cast<int>(0.3 * w);
   const struct {
     int key, fkey, left;
   } tabs[] = {{media::key::Digit1, media::key::F1, x},
               {media::key::Digit2, media::key::F2, x + static_cast<int>(0.33 * w)},
               {media::key::Digit3, media::key::F3, x + static_cast<int>(0.66 * w)}};
-  for (int t = 0; t < 3; ++t) {
+  for (int t = 0; t < kTitleTabCount; ++t) {
     const bool chosen = media::KeyIsDown(tabs[t].key) || media::KeyIsDown(tabs[t].fkey) ||
                         (media::MouseIsDown(1) && engine::MouseInRect(tabs[t].left, 5, third, 50));
     if (!chosen || Title.clickLatch) continue;
     audio::PlaySfx(audio::kSfxMenuMove, 2, 1, 0);
     Title.clickLatch = true;
-    Title.tab = t;
+    Title.tab = static_cast<TitleTab>(t);
   }
 }
 
@@ -168,29 +167,29 @@ void DrawPanel(int x, int w) {
   DrawTabs(x, w);
   ChooseTab(x, w);
   const game::Selection& c = game::Choice;
-  ShowScoreTable(scores::ScoreList, x, w, c.GameMode, c.Level, c.GameFlags, Title.tab == kTabHiscores);
+  ShowScoreTable(scores::ScoreList, x, w, c.GameMode, c.Level, c.GameFlags, Title.tab == TitleTab::kHiscores);
 
   engine::SetDrawColour(255, 255, 255, 1);
   engine::UseFont(1, 7);
   const int headingX = x + w / 2;
-  if (Title.tab == kTabHiscores) {
+  if (Title.tab == TitleTab::kHiscores) {
     engine::BackdropTarget = kHiscoreTint;
     engine::DrawTextAligned(headingX, 50, "Hiscores", 1, 0);
-  } else if (Title.tab == kTabOnline) {
+  } else if (Title.tab == TitleTab::kOnline) {
     engine::BackdropTarget = kOnlineTint;
     engine::DrawTextAligned(headingX, 50, "Online", 1, 0);
     DrawOnlineTab(x, w);
   }
   if (Title.loggedIn)
     ShowScoreTable(scores::OnlineScoreList, x, w, ~c.GameMode, c.Level, c.GameFlags,
-                   Title.tab == kTabOnline);
+                   Title.tab == TitleTab::kOnline);
   PurgeRefreshedVariant();
-  if (Title.tab == kTabAbout) {
+  if (Title.tab == TitleTab::kAbout) {
     engine::DrawTextAligned(headingX, 50, "About", 1, 0);
     engine::BackdropTarget = kHiscoreTint;
     DrawAbout(x, w);
   }
-  DrawConnectingNotice(x, w, Title.tab == kTabOnline);
+  DrawConnectingNotice(x, w, Title.tab == TitleTab::kOnline);
 }
 
 // ---- Left-hand side ----------------------------------------------------------------
@@ -251,7 +250,7 @@ void GameModeChoices(int w) {
 
 // One step per press: the start latch holds until the direction is released.
 void UpDown() {
-  if (Title.startLatch || Title.focus != 0) return;
+  if (Title.startLatch || Title.focus != FormFocus::kNone) return;
   if (engine::ControlDown(engine::kControlUp, 1) || engine::ControlDown(engine::kControlUp, 2)) {
     game::Choice.GameMode = game::Choice.GameMode - 1 < 0 ? kModeCount - 1 : game::Choice.GameMode - 1;
     audio::PlaySfx(audio::kSfxMenuMove, 0.95, 1, 0);

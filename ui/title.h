@@ -9,10 +9,17 @@ constexpr int kAboutLineCount = 30;
 // The about page, lines 1-30 (entry 0 unused).
 extern const std::array<const char*, kAboutLineCount + 1> AboutLines;
 
+// The right-hand panel's tabs, in the order they are shown.
+enum class TitleTab : int { kHiscores = 0, kOnline = 1, kAbout = 2 };
+constexpr int kTitleTabCount = 3;
+
+// The login form's field that takes the typing, if any.
+enum class FormFocus : int { kNone = 0, kName = 1, kPassword = 2 };
+
 struct TitleMenuState {
   int slide = 0;            // frames of the slide-in, 0-32; 0 again after every game
-  int tab = 0;              // 0 hiscores, 1 online, 2 about
-  int focus = 0;            // 0 none, 1 user-name field, 2 password field
+  TitleTab tab = TitleTab::kHiscores;
+  FormFocus focus = FormFocus::kNone;
   bool loggedIn = false;    // logged in to the score server (the online tab)
   bool clickLatch = false;  // a click or tab key acted; cleared when all are released
   bool startLatch = false;  // set after a game and by up/down; cleared when start is released

@@ -6,6 +6,7 @@
 #include "engine/controls.h"
 #include "engine/draw.h"
 #include "engine/frame.h"
+#include "assets/icon_cells.h"
 #include "engine/settings.h"
 #include "media/render/graphics.h"
 #include "media/platform/input.h"
@@ -15,6 +16,8 @@
 namespace ui {
 
 namespace {
+
+namespace icon = assets::icon;
 
 constexpr int kMaxLabels = 6;
 constexpr int kKeyButtonSize = 48;  // virtual units: a 16-pixel cell at scale 3
@@ -65,11 +68,11 @@ int VolumeSlider(int value, int x, int y, const media::Str& label) {
   const auto& sheet = engine::Loaded.IconsUnfiltered;
   engine::SetDrawColour(80, 255, 80);
   media::SetScale(3.1f, 1.5f);
-  engine::DrawSprite(sheet, x - 2, y, 21, engine::kImages);
-  engine::DrawSprite(sheet, x + 48, y, 22, engine::kImages);
+  engine::DrawSprite(sheet, x - 2, y, icon::kSliderLeft, engine::kImages);
+  engine::DrawSprite(sheet, x + 48, y, icon::kSliderRight, engine::kImages);
   engine::SetDrawColour(255, 80, 80);
   media::SetScale(1, 1.5f);
-  engine::DrawSprite(sheet, x + value - 9, y, 23, engine::kImages);
+  engine::DrawSprite(sheet, x + value - 9, y, icon::kSliderKnob, engine::kImages);
   engine::SetDrawColour(80, 180, 255);
   if (engine::MouseInRect(x - 2, y - 4, 100, 24) && media::MouseIsDown(1))
     value = engine::Frame.MouseX - x + 2;
@@ -79,12 +82,12 @@ int VolumeSlider(int value, int x, int y, const media::Str& label) {
 }
 
 int KeyButtonCell(int code) {
-  if (code < 300) return 3;  // keys, and anything stored below the joystick codes
+  if (code < 300) return icon::kKeyCap;  // keys, and anything stored below the joystick codes
   const int d = code % 50;
-  if (d <= 11) return 9;                                // axes
-  if (d == 20 || d == 23 || d == 25 || d == 28) return 8;  // hat directions
-  if (d >= 30 && d <= 48) return 10;                    // buttons
-  return 3;
+  if (d <= 11) return icon::kJoystickAxis;
+  if (d == 20 || d == 23 || d == 25 || d == 28) return icon::kJoystickHat;  // hat directions
+  if (d >= 30 && d <= 48) return icon::kJoystickButton;
+  return icon::kKeyCap;
 }
 
 void KeyButton(int entry, int x, int y) {
@@ -102,7 +105,7 @@ void KeyButton(int entry, int x, int y) {
   media::SetScale(3, 3);
   engine::DrawSpriteGlow(engine::Loaded.IconsUnfiltered, x, y, cell, engine::Loaded.Icons, 1.1f, lit ? 1.0f : 0.0f);
   media::SetScale(1, 1);
-  const bool atCorner = cell == 9 || cell == 8;  // axis and hat names sit at the top left
+  const bool atCorner = cell == icon::kJoystickAxis || cell == icon::kJoystickHat;  // names at the top left
   const int tx = atCorner ? x : x + kKeyButtonSize / 2, ty = atCorner ? y : y + kKeyButtonSize / 2;
   engine::DrawTextAligned(tx, ty, engine::BoundKeyName(code), 1, 1);
 }

@@ -14,7 +14,8 @@ namespace ui {
 // drawn on two lines.
 using OptionLabels = std::array<media::Str, 6>;
 
-// Shows Settings[slot] by its label and the icon cell (cell + value), and
+// Shows Settings[slot] by its label and the icon cell (cell + value; cell is
+// value 0's, from engine/icon_cells.h), and
 // cycles the value through as many values as there are labels on a click.
 // A first label "AUDIO" takes the labels from AudioDriverList ("Audio
 // Driver|" + name, at most six). 1 while the pointer is over it.
@@ -30,8 +31,8 @@ int VolumeSlider(int value, int x, int y, const media::Str& label);
 // taken, Backspace clears it, and codes 1-7 are ignored.
 void KeyButton(int entry, int x, int y);
 
-// The icon cell shown for a code: 3 keys and unassigned, 9 joystick axes,
-// 8 hat directions, 10 buttons.
+// The icon cell shown for a code: the key cap for keys and unassigned, else
+// the joystick's axis, hat or button.
 int KeyButtonCell(int code);
 
 }  // namespace ui

@@ -99,7 +99,7 @@ void TitleScreens() {
 void PlayScreens() {
   for (int stage = 0; stage <= game::kFinalStage; ++stage) {
     game::ResetWorld();
-    engine::Frame.PauseState = 1;
+    engine::Frame.PauseState = engine::PauseMode::kInGame;
     game::StartGame();
     game::G.state.Stage = stage;
     game::G.course.ColumnValue.fill(0);
@@ -125,7 +125,7 @@ void PlayScreens() {
                  }
                });
     }
-    engine::Frame.PauseState = 0;
+    engine::Frame.PauseState = engine::PauseMode::kFrontEnd;
   }
 }
 

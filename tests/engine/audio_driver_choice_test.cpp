@@ -19,7 +19,7 @@ class DriverChoice : public harness::HeadlessTest {
     media::SetAudioDriver("FreeMixer");
   }
   void TearDown() override { media::SetAudioDriver("FreeMixer"); }
-  void Setup(const std::string& text) {
+  void WriteSetup(const std::string& text) {
     media::WriteFileBytes("Setup.ini", std::vector<uint8_t>(text.begin(), text.end()));
   }
   std::unique_ptr<harness::ScratchDir> dir_;
@@ -28,7 +28,7 @@ class DriverChoice : public harness::HeadlessTest {
 TEST_F(DriverChoice, DefaultWalkPicksFreeMixer) {
   for (const char* text : {"", "[Audio]\r\nMaster = 80\r\n"}) {
     media::SetAudioDriver(engine::AudioDriverList.back());  // something else before
-    Setup(text);
+    WriteSetup(text);
     engine::LoadSetup();
     EXPECT_EQ(engine::Settings[engine::AudioDriver], 0);
     EXPECT_EQ(media::CurrentAudioDriver()->Name(), "FreeMixer");
@@ -38,7 +38,7 @@ TEST_F(DriverChoice, DefaultWalkPicksFreeMixer) {
 TEST_F(DriverChoice, NamedBackEndIsStarted) {
   for (const auto& name : engine::AudioDriverList) {
     SCOPED_TRACE(name);
-    Setup("AudioDriver = " + name + "\r\n");
+    WriteSetup("AudioDriver = " + name + "\r\n");
     engine::LoadSetup();
     EXPECT_EQ(engine::AudioDriverList[engine::Settings[engine::AudioDriver]], name);
     EXPECT_EQ(media::CurrentAudioDriver()->Name(), name);

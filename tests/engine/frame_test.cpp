@@ -2,7 +2,6 @@
 // frame parity, the mouse latch, the settings toggle and the close request.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "engine/frame.h"
@@ -11,6 +10,7 @@
 #include "media/platform/files.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
+#include "support/engine_support.h"
 #include "support/harness.h"
 
 using engine::EndFrame;
@@ -23,7 +23,7 @@ class FrameService : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    app::ResetAll();
+    enginetest::ResetProgram();
     // Tab saves the settings beside the game folder: keep that in a scratch tree.
     scratch_ = std::make_unique<harness::ScratchDir>("frame_service");
     media::MakeDir("269");
@@ -116,16 +116,16 @@ TEST_F(FrameService, ScreenshotKeyWaitsForAShownFrameInSlowSystemMode) {
 
 TEST_F(FrameService, EscapePausesOnlyWhileAGameRuns) {
   hl::PressKey(media::key::Escape);
-  Frame.PauseState = 0;
+  Frame.PauseState = engine::PauseMode::kFrontEnd;
   EXPECT_EQ(EndFrame(60, 1, 0), 0);
   // In a game: the pause menu runs until Escape is let go and pressed again,
   // and its time is added to the game's start so play time leaves it out.
-  Frame.PauseState = 1;
+  Frame.PauseState = engine::PauseMode::kInGame;
   Frame.PlayStartMillis = 1000;
   hl::At(media::Millisecs() + 100, [] { hl::ReleaseKey(media::key::Escape); });
   harness::HoldKey(media::key::Escape, media::Millisecs() + 300);
   EXPECT_EQ(EndFrame(60, 1, 0), 1);
-  EXPECT_EQ(Frame.PauseState, 1);
+  EXPECT_EQ(Frame.PauseState, engine::PauseMode::kInGame);
   EXPECT_GE(Frame.PlayStartMillis, 1400);
 }
 
@@ -186,7 +186,7 @@ TEST_F(FrameService, RunsTheScreensThroughTheProgramsHooks) {
   hooks.takeScreenshot = [] { ++g_calls.screenshot; };
   hooks.closeProgram = [] { ++g_calls.close; };
   engine::SetFrameHooks(hooks);
-  Frame.PauseState = 1;
+  Frame.PauseState = engine::PauseMode::kInGame;
   hl::TapKey(media::key::F11);
   hl::PressKey(media::key::Escape);
   EXPECT_EQ(EndFrame(60, 1, 0), 99);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/program.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/frame.h"
@@ -19,6 +18,7 @@
 #include "media/platform/keys.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
+#include "support/engine_support.h"
 #include "support/harness.h"
 
 namespace gametest {
@@ -116,7 +116,7 @@ class GameTest : public harness::HeadlessTest {
     harness::HeadlessTest::SetUp();
     // A finished game writes the score file: each test writes its own.
     scratch_ = std::make_unique<harness::ScratchDir>("game");
-    app::ResetAll();
+    enginetest::ResetProgram();
     engine::Frame.ShowDebug = 0;
     engine::Frame.DrawLimit[3] = 50000;  // sparks (the engine test sets this at start-up)
     engine::Display.VirtualWidth = 1280;

@@ -62,30 +62,33 @@ const std::vector<Layer> kLayers = {
     {"media/sdl", {"media/base", "media/platform"}, "the program's machine: SDL's window, devices, clock"},
     {"media/headless", kMediaParts, "the test back end, over every other part of media"},
     {"media", Cat({kMediaParts, {"media/headless"}}), "files directly in media/: all of it", true},
+    {"assets", {}, "what the generated asset files hold: read by the screens, written by tools"},
     {"audio", kMedia, "effects, songs, music over media's sound"},
     {"scores", kMedia, "score records, the score file, the wire protocol"},
-    {"engine", Cat({kMedia, {"audio", "scores"}}), "the framework under every screen"},
-    {"game", Cat({kMedia, {"audio", "scores", "engine"}}), "the game itself"},
-    {"ui", Cat({kMedia, {"audio", "scores", "engine", "game"}}), "the front-end screens"},
-    {"app", Cat({kMedia, {"media/sdl", "audio", "scores", "engine", "game", "ui"}}),
+    {"engine", Cat({kMedia, {"assets", "audio", "scores"}}), "the framework under every screen"},
+    {"game", Cat({kMedia, {"assets", "audio", "scores", "engine"}}), "the game itself"},
+    {"ui", Cat({kMedia, {"assets", "audio", "scores", "engine", "game"}}), "the front-end screens"},
+    {"app", Cat({kMedia, {"media/sdl", "assets", "audio", "scores", "engine", "game", "ui"}}),
      "the program, which starts the SDL machine"},
     {"server", {"scores", "media/base"}, "its own program: scrambling and strings, no platform"},
-    {"tools", kMedia, "the asset generator, over media"},
+    {"tools", Cat({kMedia, {"assets"}}), "the asset generator, over media"},
     {"tests", {"*"}, "tests/CMakeLists.txt builds the harness and most test programs", true},
     {"tests/media", Cat({kMediaAll, {"tools"}}), "media's tests (fixtures made by the tools' encoder)"},
     {"tests/audio", Cat({kMediaAll, {"audio", "tools", "tests/media"}}), "audio's tests"},
     {"tests/scores", Cat({kMediaAll, {"scores", "tests/media"}}), "scores' tests"},
     {"tests/engine",
-     Cat({kMediaAll, {"audio", "scores", "engine", "tests/media", "tests/audio", "tests/scores"}}),
+     Cat({kMediaAll, {"assets", "audio", "scores", "engine", "tests/media", "tests/audio",
+                      "tests/scores"}}),
      "the framework's tests"},
     {"tests/game",
-     Cat({kMediaAll, {"audio", "scores", "engine", "game", "tests/media", "tests/audio",
-                      "tests/scores", "tests/engine"}}),
+     Cat({kMediaAll, {"assets", "audio", "scores", "engine", "game", "tests/media",
+                      "tests/audio", "tests/scores", "tests/engine"}}),
      "the game's tests"},
     {"tests/ui",
-     Cat({kMediaAll, {"audio", "scores", "engine", "game", "ui", "tests/media", "tests/audio",
-                      "tests/scores", "tests/engine", "tests/game"}}),
+     Cat({kMediaAll, {"assets", "audio", "scores", "engine", "game", "ui", "tests/media",
+                      "tests/audio", "tests/scores", "tests/engine", "tests/game"}}),
      "the screens' tests"},
+    {"tests/app", {"*"}, "the program's tests and the end-to-end runs of the whole program"},
     {"tests/server", {"server", "scores", "media/base"}, "the server's tests"},
     {"tests/gpu", Cat({kMediaAll, {"media/sdl", "tests"}}),
      "render drivers and the SDL machine in real windows: media only (and the golden images)"},
@@ -133,6 +136,7 @@ const std::vector<Outside> kOutside = {
     {"media/headless", {}, "the test back end runs on any machine"},
     {"media", Cat({kBaseOut, kPlatformOut, kRenderOut, kSoundOut}), "files directly in media/",
      true},
+    {"assets", {}, "plain constants"},
     {"audio", {}, "reaches sound only through media"},
     {"scores", {}, "reaches files and sockets only through media"},
     {"engine", {}, "reaches the machine only through media"},
@@ -514,8 +518,10 @@ void CheckLinks(const fs::path& root, const Names& cmake_files, Report& report) 
   }
   const std::set<std::string> keywords = {"PUBLIC",       "PRIVATE", "INTERFACE", "LINK_PUBLIC",
                                           "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES"};
-  for (const auto& [file, commands] : parsed)
-    for (const auto& cmd : commands) {
+  for (const auto& entry : parsed) {
+    // A plain name, not a structured binding: clang 14 cannot capture those.
+    const std::string& file = entry.first;
+    for (const auto& cmd : entry.second) {
       if (cmd.name != "target_link_libraries" || cmd.args.empty()) continue;
       const std::string& name = cmd.args[0].text;
       const auto known = targets.find(name);
@@ -560,6 +566,7 @@ void CheckLinks(const fs::path& root, const Names& cmake_files, Report& report) 
         }
       }
     }
+  }
 }
 
 // ---------------------------------------------------------------------------

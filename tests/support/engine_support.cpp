@@ -18,7 +18,6 @@
 #include "media/headless/headless.h"
 #include "media/render/image.h"
 #include "media/render/pixmap.h"
-#include "media/base/random.h"
 #include "tools/sound_encode.h"
 
 namespace fs = std::filesystem;
@@ -104,11 +103,12 @@ bool CopyGeneratedAssets(const std::string& root) {
   return true;
 }
 
+void ResetProgram() { app::ResetAll(); }
+
 void ResetEngineState() {
-  app::ResetAll();
+  ResetProgram();
   media::capture::ClearReleases();
   engine::AudioDriverList = media::AudioDriverNames();
-  media::SeedRandom(4660);
 }
 
 void DataTreeTest::SetUp() {

@@ -27,8 +27,12 @@ void MakeDataTree(const std::string& root, const DataOptions& options = {});
 // root; false when they were not generated.
 bool CopyGeneratedAssets(const std::string& root);
 
-// Settings, frame service, display state, loaded assets and the audio driver
-// list back to the start values; the display closed.
+// The whole program back to its start (app::ResetAll: every module, the
+// display closed, the screens installed again).
+void ResetProgram();
+
+// ResetProgram, the audio driver list as the start-up fills it, and the
+// captured channel releases forgotten.
 void ResetEngineState();
 
 // A harness fixture that runs in a scratch data tree with the game folder

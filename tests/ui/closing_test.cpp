@@ -132,7 +132,7 @@ TEST_F(ClosingTest, ASetupFileThatCannotBeWrittenStillEnds) {
 TEST_F(ClosingTest, AltF4InsideThePauseMenuAndTheSettingsPanel) {
   const std::pair<const char*, std::function<void()>> screens[] = {
       {"pause menu", [] {
-         engine::Frame.PauseState = 2;
+         engine::Frame.PauseState = engine::PauseMode::kMenuOpen;
          ui::PauseMenu();
        }},
       {"settings panel", [] {
@@ -168,7 +168,7 @@ TEST_F(ClosingTest, EndSignalsCloseThroughTheSaveWithoutAKey) {
       {"SIGTERM on the title menu", SIGTERM, [] { ui::TitleMenu(); }},
       {"SIGINT on the title menu", SIGINT, [] { ui::TitleMenu(); }},
       {"SIGTERM in the pause menu", SIGTERM, [] {
-         engine::Frame.PauseState = 2;
+         engine::Frame.PauseState = engine::PauseMode::kMenuOpen;
          ui::PauseMenu();
        }},
       {"SIGTERM on the farewell", SIGTERM, [] { ui::CloseProgram(); }},

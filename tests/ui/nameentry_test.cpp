@@ -2,12 +2,12 @@
 // confirmation rules.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "engine/frame.h"
 #include "media/headless/headless.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "scores/scores.h"
+#include "support/engine_support.h"
 #include "support/harness.h"
 #include "ui/nameentry.h"
 
@@ -20,7 +20,7 @@ class NameEntryTest : public harness::HeadlessTest {
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
-    app::ResetAll();
+    enginetest::ResetProgram();
     scratch_ = std::make_unique<harness::ScratchDir>("nameentry");
   }
   void TearDown() override { scratch_.reset(); }

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <random>
 
-#include "app/program.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/frame.h"
@@ -91,16 +90,16 @@ class ServerSettings {
 
 // ---- The title menu without assets: input and state ----------------------------------
 // 800 x 600 display: the 415-wide panel at x = 860, virtual height 960.
-constexpr int kX = 860, kW = 415, kVH = 960;
-constexpr float kNameX = kX + 60, kNameY = kVH - 105, kPasswordY = kVH - 45;
-constexpr float kLoginX = kX + 100, kLoginY = kVH - 15, kRefreshY = 140;
+constexpr int kX = 860, kVH = 960;
+constexpr float kNameX = kX + 60, kNameY = kVH - 105;
+constexpr float kLoginX = kX + 100, kLoginY = kVH - 15;
 
 class OnlineTab : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
-    app::ResetAll();
+    enginetest::ResetProgram();
     scratch_ = std::make_unique<harness::ScratchDir>("online_tab");
   }
   void TearDown() override { scratch_.reset(); }
@@ -108,8 +107,7 @@ class OnlineTab : public harness::HeadlessTest {
   static void Restart() {
     harness::StartHeadless();
     media::input_events::ResetAll();
-    app::ResetAll();
-    ui::TableView = {};
+    enginetest::ResetProgram();
   }
   static void Click(float vx, float vy, int at) {
     hl::At(at, [=] { hl::MoveMouseTo(vx, vy); });
@@ -135,7 +133,8 @@ TEST_F(OnlineTab, FieldsTakeTypingFocusMovesByKeysAndTooShortCredentialsAreNamed
     hl::At(at, [&seen, what] {
       const char* message = ui::LoginMessage();
       seen.push_back(what + ":" + scores::OnlineName + "/" + scores::OnlinePassword + " focus " +
-                     std::to_string(ui::Title.focus) + " tab " + std::to_string(ui::Title.tab) + " " +
+                     std::to_string(static_cast<int>(ui::Title.focus)) + " tab " +
+                     std::to_string(static_cast<int>(ui::Title.tab)) + " " +
                      (message ? message : "-"));
     });
   };
@@ -198,7 +197,7 @@ TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {
       hl::At(t, [&] { noticeBeforeAttempt |= ui::Online.noticeShown && !ui::Online.attempted; });
     int tabAfter = -1;
     Press(media::key::Digit1, 1600);
-    hl::At(1800, [&] { tabAfter = ui::Title.tab; });
+    hl::At(1800, [&] { tabAfter = static_cast<int>(ui::Title.tab); });
     Press(media::key::Escape, 2000);
     const auto start = std::chrono::steady_clock::now();
     ui::TitleMenu();
@@ -208,7 +207,7 @@ TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {
     EXPECT_FALSE(ui::Title.loggedIn);
     ASSERT_NE(ui::LoginMessage(), nullptr);
     EXPECT_STREQ(ui::LoginMessage(), "WRONG PASSWORD");
-    EXPECT_EQ(tabAfter, 0);
+    EXPECT_EQ(tabAfter, static_cast<int>(ui::TitleTab::kHiscores));
     EXPECT_LT(seconds, 6.0);  // one login, within the client's time-outs
     hl::ResetScript();
   }
@@ -260,7 +259,7 @@ TEST_F(OnlineTab, RefreshKeepsWhatParsesAndUploadsTheLocalBestWhenItWouldPlace) 
     scores::OnlineScoreList.AddLast(LocalRecord(2, "kept", ~1));
     hl::At(1000, [] {
       ui::Title.loggedIn = true;
-      ui::Title.tab = 1;
+      ui::Title.tab = ui::TitleTab::kOnline;
       ui::Online.refresh = ui::kRefreshPurge;
     });
     int stateAfter = -1, uploadsInRefresh = -1;
@@ -367,7 +366,7 @@ TEST_F(OnlineTabLive, RegisterRefreshUploadThenLogInAgainAndFail) {
   media::ChangeDir(GameFolder());
   scores::AddScore(LocalRecord(4321, "Wren"));
   ASSERT_TRUE(scores::SaveScores().ok);
-  app::ResetAll();
+  enginetest::ResetProgram();
   media::ChangeDir(root_);
   hl::CapturePresented(true);
 

@@ -30,9 +30,9 @@ class PauseTest : public screentest::ScreenTest {
  protected:
   // The menu as EndFrame runs it.
   int RunMenu() {
-    engine::Frame.PauseState = 2;
+    engine::Frame.PauseState = engine::PauseMode::kMenuOpen;
     const int result = ui::PauseMenu();
-    engine::Frame.PauseState = 1;
+    engine::Frame.PauseState = engine::PauseMode::kInGame;
     return result;
   }
 };
@@ -117,18 +117,19 @@ TEST_F(PauseTest, MenuPictureGolden) {
 TEST_F(PauseTest, QuitEndsTheGameWithAQuitRecord) {
   scores::ScoreList.Clear();
   scores::LatestScore = nullptr;
-  engine::Frame.PauseState = 1;
+  engine::Frame.PauseState = engine::PauseMode::kInGame;
   HoldKey(key::Escape, 500);
   HoldKey(key::Up, 800);
   HoldKey(key::Z, 1000);
   hl::OnFlip([](int) {
-    if (engine::Frame.PauseState == 0) hl::TapKey(key::Enter);  // confirms the name
+    // The game is over: Enter confirms the name.
+    if (engine::Frame.PauseState == engine::PauseMode::kFrontEnd) hl::TapKey(key::Enter);
     return true;
   });
   ui::FileGame(game::PlayGame());
   ASSERT_TRUE(scores::LatestScore);
   EXPECT_EQ(scores::LatestScore->Quit, 1);
-  EXPECT_EQ(engine::Frame.PauseState, 0);
+  EXPECT_EQ(engine::Frame.PauseState, engine::PauseMode::kFrontEnd);
 }
 
 // ---- Screenshots --------------------------------------------------------------

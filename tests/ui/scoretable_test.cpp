@@ -3,7 +3,6 @@
 // after a start-up that read the score file.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/frame.h"
@@ -131,7 +130,7 @@ TEST_F(ScoreScreens, HiscoreTabWithADetailBoxAndTheAboutTab) {
   }
   scores::OnlineName = "tess";
   ASSERT_TRUE(scores::SaveScores().ok);
-  app::ResetAll();  // a new run: everything comes from the file
+  enginetest::ResetProgram();  // a new run: everything comes from the file
   // The display and the common objects as start-up leaves them at 800 x 600
   // (the start-up benchmark is left out: it only sets budgets).
   harness::OpenDisplay(800, 600, 1280, 960);
@@ -158,7 +157,7 @@ TEST_F(ScoreScreens, HiscoreTabWithADetailBoxAndTheAboutTab) {
   EXPECT_GE(hl::FlipCount() - start, 241);
   EXPECT_EQ(scores::ScoreList.Count(), 5);
   EXPECT_EQ(scores::PlayerName, "Ines");
-  EXPECT_EQ(ui::Title.tab, 2);
+  EXPECT_EQ(ui::Title.tab, ui::TitleTab::kAbout);
   EXPECT_TRUE(harness::MatchesGolden(hiscores, "title_hiscores"));
   EXPECT_TRUE(harness::MatchesGolden(about, "title_about"));
 }

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "app/program.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/frame.h"
@@ -17,6 +16,7 @@
 #include "media/platform/files.h"
 #include "media/headless/headless.h"
 #include "media/platform/input.h"
+#include "support/engine_support.h"
 #include "support/harness.h"
 
 namespace screentest {
@@ -25,7 +25,7 @@ class ScreenTest : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     harness::HeadlessTest::SetUp();
-    app::ResetAll();
+    enginetest::ResetProgram();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("ui_") + info->test_suite_name() + "." + info->name();
     for (char& c : name)

@@ -2,7 +2,6 @@
 // leaving with Escape.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
 #include "engine/controls.h"
 #include "engine/display.h"
 #include "engine/frame.h"
@@ -12,6 +11,7 @@
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "scores/scores.h"
+#include "support/engine_support.h"
 #include "support/harness.h"
 #include "ui/screens.h"
 #include "ui/settings_screen.h"
@@ -26,7 +26,7 @@ class TitleTest : public harness::HeadlessTest {
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
-    app::ResetAll();  // the display state of 800 x 600: the 415-wide panel
+    enginetest::ResetProgram();  // the display state of 800 x 600: the 415-wide panel
     scratch_ = std::make_unique<harness::ScratchDir>("title");  // games write the score file
   }
   void TearDown() override { scratch_.reset(); }
@@ -81,11 +81,12 @@ TEST_F(TitleTest, MouseModeStartsAGameWithAClickAndLeavesThePointer) {
   int pointerX = 0;
   bool ended = false;
   hl::OnFlip([&](int) {
-    if (engine::Frame.PauseState == 1 && !ended) {
+    if (engine::Frame.PauseState == engine::PauseMode::kInGame && !ended) {
       pointerX = static_cast<int>(media::VirtualMouseX());
-      game::G.state.Crashed = 99;  // leave the game as the pause menu's Quit does
+      game::G.state.Crashed = game::CrashState::kQuit;  // leave the game as the pause menu's Quit does
       ended = true;
-    } else if (ended && engine::Frame.PauseState == 0 && !scores::LatestScore) {
+    } else if (ended && engine::Frame.PauseState == engine::PauseMode::kFrontEnd &&
+               !scores::LatestScore) {
       hl::TapKey(media::key::Enter);  // confirm the name
     } else if (scores::LatestScore) {
       hl::At(media::Millisecs() + 200, [] { hl::PressKey(media::key::Escape); });  // after the escape latch
@@ -117,12 +118,13 @@ TEST_F(TitleTest, StartWaitsUntilTheSettingsPanelHasSlidAway) {
   bool ended = false;
   hl::OnFlip([&](int) {
     if (ui::Title.gamesStarted == 0) offsetBeforeStart = ui::PanelOffset;
-    if (engine::Frame.PauseState == 1 && !ended) {
+    if (engine::Frame.PauseState == engine::PauseMode::kInGame && !ended) {
       startedAt = media::Millisecs();
       hl::ReleaseKey(media::key::Enter);
-      game::G.state.Crashed = 99;
+      game::G.state.Crashed = game::CrashState::kQuit;
       ended = true;
-    } else if (ended && engine::Frame.PauseState == 0 && !scores::LatestScore) {
+    } else if (ended && engine::Frame.PauseState == engine::PauseMode::kFrontEnd &&
+               !scores::LatestScore) {
       hl::TapKey(media::key::Enter);
     } else if (scores::LatestScore) {
       hl::At(media::Millisecs() + 200, [] { hl::PressKey(media::key::Escape); });

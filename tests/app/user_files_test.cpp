@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UserFiles : public enginetest::DataTreeTest {
+class EndToEndUserFiles : public enginetest::DataTreeTest {
  protected:
   void SetUp() override {
     DataTreeTest::SetUp();
@@ -56,7 +56,7 @@ class UserFiles : public enginetest::DataTreeTest {
   std::map<std::string, std::string> saved_;
 };
 
-TEST_F(UserFiles, ReadOnlyFilesFolderWritesToTheXdgFolders) {
+TEST_F(EndToEndUserFiles, ReadOnlyFilesFolderWritesToTheXdgFolders) {
   setenv("HOME", Home().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
   setenv("XDG_STATE_HOME", "relative/state", 1);  // ignored: the default is used
@@ -87,7 +87,7 @@ TEST_F(UserFiles, ReadOnlyFilesFolderWritesToTheXdgFolders) {
   }
 }
 
-TEST_F(UserFiles, WritableFilesFolderKeepsTheOldPlaces) {
+TEST_F(EndToEndUserFiles, WritableFilesFolderKeepsTheOldPlaces) {
   setenv("HOME", Home().c_str(), 1);
   RunGame(true);
   EXPECT_TRUE(fs::exists(Files() + "/Setup.ini"));
@@ -101,7 +101,7 @@ TEST_F(UserFiles, WritableFilesFolderKeepsTheOldPlaces) {
 
 // XDG_CONFIG_HOME naming a file: the game starts with default settings, says
 // so on stderr, and still writes its log and scores.
-TEST_F(UserFiles, ConfigHomeThatIsAFileRunsWithDefaults) {
+TEST_F(EndToEndUserFiles, ConfigHomeThatIsAFileRunsWithDefaults) {
   setenv("HOME", Home().c_str(), 1);
   fs::create_directories(Home());
   std::ofstream(Home() + "/notafolder") << "x";

@@ -3,8 +3,9 @@
 // to the menu with its latches set. Also the game under bad input.
 #include <string>
 
+#include "app/program.h"
 #include "engine/controls.h"
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "ui/nameentry.h"
@@ -21,7 +22,7 @@ namespace hl = media::headless;
 constexpr long long kEndToEndScore = 78;
 constexpr int kEndToEndPassed = 12, kEndToEndCombo = 12, kEndToEndSuper = 1, kEndToEndShot = 0;
 
-class EndToEndTest : public GameTest {
+class EndToEndGame : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
@@ -41,7 +42,9 @@ class EndToEndTest : public GameTest {
   // Once the game is over and the name entry runs, calls action once.
   static void WhenNameEntryRuns(std::function<void()> action) {
     hl::OnFlip([action](int) {
-      if (game::G.state.Crashed == 0 || engine::Frame.PauseState != 0) return true;
+      if (game::G.state.Crashed == game::CrashState::kPlaying ||
+          engine::Frame.PauseState != engine::PauseMode::kFrontEnd)
+        return true;
       action();
       return false;
     });
@@ -57,7 +60,9 @@ struct ScriptedPlayer {
 
   void Act() {
     const auto& s = game::G.state;
-    if (engine::Frame.PauseState != 1 || s.Crashed != 0) return;
+    if (engine::Frame.PauseState != engine::PauseMode::kInGame ||
+        s.Crashed != game::CrashState::kPlaying)
+      return;
     int nextX = 100000;
     for (int i = 0; i < game::kWindowColumns; ++i) {
       const int v = game::G.course.ColumnValue[static_cast<size_t>(i)];
@@ -89,13 +94,13 @@ void TypeNameAt(int now, const std::string& name) {
   hl::At(now + 300 + 20 * (static_cast<int>(name.size()) + 2), [] { hl::TapKey(media::key::Enter); });
 }
 
-TEST_F(EndToEndTest, PathAFromTheTitleMenuThroughNameEntryToTheScoreList) {
+TEST_F(EndToEndGame, PathAFromTheTitleMenuThroughNameEntryToTheScoreList) {
   hl::At(500, [] { hl::PressKey(media::key::Z); });  // start
   hl::At(600, [] { hl::ReleaseKey(media::key::Z); });
   bool sawPlay = false;
   ScriptedPlayer player{12};
   hl::OnFlip([&](int) {
-    if (engine::Frame.PauseState == 1 && !sawPlay) {
+    if (engine::Frame.PauseState == engine::PauseMode::kInGame && !sawPlay) {
       sawPlay = true;
       EXPECT_EQ(media::VirtualMouseX(), 1280);  // the pointer went to the corner
       EXPECT_EQ(media::VirtualMouseY(), 960);
@@ -115,7 +120,7 @@ TEST_F(EndToEndTest, PathAFromTheTitleMenuThroughNameEntryToTheScoreList) {
 
   EXPECT_TRUE(sawPlay);
   EXPECT_EQ(ui::Title.gamesStarted, 1);
-  EXPECT_EQ(engine::Frame.PauseState, 0);
+  EXPECT_EQ(engine::Frame.PauseState, engine::PauseMode::kFrontEnd);
   ASSERT_EQ(scores::ScoreList.Count(), 1);
   const auto r = scores::ScoreList.First();
   EXPECT_EQ(r, scores::LatestScore);
@@ -142,7 +147,7 @@ TEST_F(EndToEndTest, PathAFromTheTitleMenuThroughNameEntryToTheScoreList) {
   EXPECT_EQ(r->Best[4], kEndToEndShot);
 }
 
-TEST_F(EndToEndTest, InputsHeldFromTheGameDoNotActOnTheMenu) {
+TEST_F(EndToEndGame, InputsHeldFromTheGameDoNotActOnTheMenu) {
   // Start is a joystick button (name entry flushes keys, not joysticks), held
   // from the start of the game until well after it.
   hl::AttachJoystick(0, "Pad", 4);
@@ -152,7 +157,9 @@ TEST_F(EndToEndTest, InputsHeldFromTheGameDoNotActOnTheMenu) {
   hl::At(600, [] { hl::PressKey(kRight); });
   hl::OnFlip([](int) {
     if (ui::Title.gamesStarted > 1) throw harness::ProgramEnded{};  // the held start acted
-    if (game::G.state.Crashed != 0 && engine::Frame.PauseState == 0) hl::TapKey(media::key::Enter);
+    if (game::G.state.Crashed != game::CrashState::kPlaying &&
+        engine::Frame.PauseState == engine::PauseMode::kFrontEnd)
+      hl::TapKey(media::key::Enter);
     return true;
   });
   // Escape goes down in the very frame the game comes back to the menu.
@@ -162,7 +169,8 @@ TEST_F(EndToEndTest, InputsHeldFromTheGameDoNotActOnTheMenu) {
     hl::PressKey(media::key::Escape);
     const int now = media::Millisecs();
     hl::At(now + 1000, [&] {
-      menuStillRunning = ui::Title.gamesStarted == 1 && engine::Frame.PauseState == 0;
+      menuStillRunning =
+          ui::Title.gamesStarted == 1 && engine::Frame.PauseState == engine::PauseMode::kFrontEnd;
       hl::SetJoyButton(0, 0, false);
       hl::ReleaseKey(media::key::Escape);
       hl::ReleaseKey(kRight);
@@ -176,7 +184,7 @@ TEST_F(EndToEndTest, InputsHeldFromTheGameDoNotActOnTheMenu) {
   EXPECT_EQ(scores::ScoreList.Count(), 1);
 }
 
-TEST_F(EndToEndTest, BadInputStillFilesAReadableRecord) {
+TEST_F(EndToEndGame, BadInputStillFilesAReadableRecord) {
   // Fire is unbound, the joystick that runs the course is pulled out mid-game,
   // the clock jumps, and the name is 500 characters long.
   hl::AttachJoystick(0, "Pad", 4);
@@ -197,7 +205,7 @@ TEST_F(EndToEndTest, BadInputStillFilesAReadableRecord) {
   ASSERT_TRUE(Frames(5));
   hl::SetClock(media::Millisecs() - 5000);  // and back a little
   ASSERT_TRUE(Frames(5));
-  game::G.state.Crashed = 1;  // end it here
+  game::G.state.Crashed = game::CrashState::kCrashed;  // end it here
   ASSERT_FALSE(game::PlayFrame());
 
   const std::string longName(500, 'n');

@@ -13,9 +13,9 @@ namespace {
 
 namespace hl = media::headless;
 
-class MainFlow : public enginetest::DataTreeTest {};
+class EndToEndMainFlow : public enginetest::DataTreeTest {};
 
-TEST_F(MainFlow, RunsFromStartUpToTheEndOfTheProcess) {
+TEST_F(EndToEndMainFlow, RunsFromStartUpToTheEndOfTheProcess) {
   MakeTree();
   media::ChangeDir(root_);
   // Nothing is presented during the hold: the first title frame comes after it.
@@ -42,7 +42,7 @@ TEST_F(MainFlow, RunsFromStartUpToTheEndOfTheProcess) {
   EXPECT_TRUE(enginetest::HasLine(log, "Finished Loading"));
 }
 
-TEST_F(MainFlow, WithoutAFilesFolderItRunsWhereItStarted) {
+TEST_F(EndToEndMainFlow, WithoutAFilesFolderItRunsWhereItStarted) {
   harness::ScratchDir empty("mainflow_nofiles");
   EXPECT_TRUE(harness::RunUntilEnd([] {
     engine::StartUp();
