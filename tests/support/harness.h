@@ -1,6 +1,6 @@
 // The headless harness: every test that draws, reads input or runs screens
 // starts the media services headless through it. The clock is virtual, input
-// is scripted (media/headless.h), drawing goes offscreen through the software
+// is scripted (media/headless/headless.h), drawing goes offscreen through the software
 // driver, and EndProgram unwinds back to the test as ProgramEnded.
 #pragma once
 #include <gtest/gtest.h>
