@@ -27,28 +27,30 @@ if command -v ccache > /dev/null; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
-declare -A started pids took
+declare -A title started pids took result
 order=()
 failed=()
 start=$SECONDS
-# stage NAME COMMAND...: runs COMMAND in the background, its output in the log.
+# stage ID TITLE COMMAND...: runs COMMAND in the background, its output in
+# build-logs/ID.log.
 stage() {
-  local name=$1
-  shift
-  started[$name]=$SECONDS
-  order+=("$name")
-  ("$@") > "$logs/$name.log" 2>&1 &
-  pids[$name]=$!
+  local id=$1
+  title[$id]=$2
+  shift 2
+  started[$id]=$SECONDS
+  order+=("$id")
+  ("$@") > "$logs/$id.log" 2>&1 &
+  pids[$id]=$!
 }
-# finish NAME: waits for the stage, prints its log and its time.
+# finish ID: waits for the stage, prints its log and its time.
 finish() {
-  local name=$1 rc=0
-  wait "${pids[$name]}" || rc=$?
-  took[$name]=$((SECONDS - started[$name]))
-  echo "== $name (${took[$name]} s, exit $rc)"
-  cat "$logs/$name.log"
-  echo "$rc" > "$logs/$name.rc"
-  [ "$rc" = 0 ] || failed+=("$name")
+  local id=$1 rc=0
+  wait "${pids[$id]}" || rc=$?
+  took[$id]=$((SECONDS - started[$id]))
+  result[$id]=$rc
+  echo "== ${title[$id]} (${took[$id]} s, exit $rc)"
+  cat "$logs/$id.log"
+  [ "$rc" = 0 ] || failed+=("${title[$id]}")
 }
 
 tests_plain() {
@@ -83,30 +85,29 @@ tests_tsan() {
     TSAN_OPTIONS=halt_on_error=1 build-tsan/test_raster
 }
 
-stage "tests (build/)" tests_plain
-stage "sanitizer and fuzzing build (build-san/)" build_san
-finish "tests (build/)"
-finish "sanitizer and fuzzing build (build-san/)"
-if [ ! -f "$logs/sanitizer and fuzzing build (build-san/).rc" ] ||
-   [ "$(cat "$logs/sanitizer and fuzzing build (build-san/).rc")" != 0 ]; then
-  stage "ThreadSanitizer rasterizer tests (build-tsan/)" tests_tsan
-  finish "ThreadSanitizer rasterizer tests (build-tsan/)"
+stage plain "Tests (build/)" tests_plain
+stage san-build "Sanitizer and fuzzing build (build-san/)" build_san
+finish plain
+finish san-build
+if [ "${result[san-build]}" != 0 ]; then
+  stage tsan "Rasterizer tests under ThreadSanitizer (build-tsan/)" tests_tsan
+  finish tsan
 else
-  stage "fuzz targets, 30 s each (build-san/)" fuzz
-  stage "unit tests under ASan and UBSan (build-san/)" tests_san
-  stage "ThreadSanitizer rasterizer tests (build-tsan/)" tests_tsan
-  finish "unit tests under ASan and UBSan (build-san/)"
-  finish "ThreadSanitizer rasterizer tests (build-tsan/)"
-  finish "fuzz targets, 30 s each (build-san/)"
+  stage fuzz "Fuzz targets, 30 s each (build-san/)" fuzz
+  stage san-tests "Unit tests under AddressSanitizer and UBSan (build-san/)" tests_san
+  stage tsan "Rasterizer tests under ThreadSanitizer (build-tsan/)" tests_tsan
+  finish san-tests
+  finish tsan
+  finish fuzz
 fi
 
 echo "== Time per stage (wall clock; stages overlap)"
-for name in "${order[@]}"; do
-  printf '  %5d s  %-50s exit %s\n' "${took[$name]}" "$name" "$(cat "$logs/$name.rc")"
+for id in "${order[@]}"; do
+  printf '  %5d s  %-58s exit %s\n' "${took[$id]}" "${title[$id]}" "${result[$id]}"
 done
 echo "  whole test command: $((SECONDS - start)) s"
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "FAILED: ${failed[*]}" >&2
+  printf 'FAILED: %s\n' "${failed[@]}" >&2
   exit 1
 fi
 echo "Every stage passed."
