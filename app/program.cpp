@@ -30,10 +30,6 @@
 
 namespace app {
 
-namespace {
-constexpr int kStartSeed = 4660;  // the random generator's state at program start
-}  // namespace
-
 void InstallScreens() {
   engine::FrameHooks hooks;
   hooks.pauseMenu = &ui::PauseMenu;
@@ -58,8 +54,8 @@ void ResetAll() {
   media::CloseGraphics();
   media::SetGraphicsDriver(0);
   media::SetImageFont(nullptr);
-  media::SetAutoMidHandle(false);
-  media::SeedRandom(kStartSeed);
+  media::ResetImages();
+  media::ResetRandom();
   audio::ResetAudio();
   scores::ResetScores();
   scores::ResetScoreFile();

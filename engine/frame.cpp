@@ -77,9 +77,7 @@ void DrawComments() {
 }  // namespace
 
 void ResetFrameService() {
-  // The lists cannot be assigned, so the service is built afresh in its place.
-  std::destroy_at(&Frame);
-  std::construct_at(&Frame);
+  Frame = FrameService{};
 }
 
 void SetFrameHooks(const FrameHooks& hooks) { g_hooks = hooks; }

@@ -15,9 +15,7 @@ Selection Choice;
 void ResetSelection() { Choice = Selection{}; }
 
 void ResetWorld() {
-  // The lists cannot be assigned, so the world is built afresh in its place.
-  std::destroy_at(&G);
-  std::construct_at(&G);
+  G = World{};
 }
 
 namespace {

@@ -2,9 +2,8 @@
 // WriteLine), reply read line by line until the server closes.
 #include "scores/http.h"
 
-#include <chrono>
-
 #include "media/base/mstring.h"
+#include "media/platform/clock.h"
 
 namespace scores {
 
@@ -27,15 +26,18 @@ Str Thttp::Exchange(const Str& request) {
   if (stream->WriteLine(request)) {
     // The stream ends when the server closes, fails, or stays silent past the
     // read time-out; what arrived until then is the reply.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(MaxReplyMs);
-    while (!stream->Eof() && reply.size() < MaxReplyBytes && std::chrono::steady_clock::now() < deadline) {
+    // On the media clock: a virtual clock moves on by the time the socket
+    // waits, so the deadline holds on the headless machine too.
+    const int deadline = media::Millisecs() + MaxReplyMs;
+    auto before_deadline = [&] { return media::Millisecs() - deadline < 0; };
+    while (!stream->Eof() && reply.size() < MaxReplyBytes && before_deadline()) {
       // One line as the stream's ReadLine reads it (up to a line feed or a
       // zero byte, carriage returns dropped), but never past the cap.
       for (;;) {
         const int c = stream->ReadByte();
         if (c < 0 || c == '\n' || c == 0) break;
         if (c != '\r') reply.push_back(static_cast<char>(c));
-        if (reply.size() >= MaxReplyBytes || std::chrono::steady_clock::now() >= deadline) break;
+        if (reply.size() >= MaxReplyBytes || !before_deadline()) break;
       }
       reply += '\n';
     }

@@ -33,9 +33,7 @@ Str ServerHost = THORNWICK_SCORE_HOST;
 int ServerPort = 80;
 
 void ResetOnline() {
-  // A list cannot be assigned, so the state is built afresh in its place.
-  std::destroy_at(&g_online);
-  std::construct_at(&g_online);
+  g_online = OnlineState{};
 }
 
 namespace {

@@ -20,9 +20,7 @@ std::shared_ptr<Scores>& LatestScore = g_scores.latest;
 std::string& PlayerName = g_scores.playerName;
 
 void ResetScores() {
-  // A list cannot be assigned, so the state is built afresh in its place.
-  std::destroy_at(&g_scores);
-  std::construct_at(&g_scores);
+  g_scores = ScoreState{};
 }
 
 void SortScoreList() {

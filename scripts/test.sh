@@ -58,13 +58,15 @@ tests_plain() {
 }
 
 # -O1 with line tables only, as the sanitizers advise: the instrumented
-# tests stay quick, and stack traces keep their lines.
+# tests stay quick, and stack traces keep their lines. The compiler runs at a
+# low priority: build/'s tests beside it include real-time ones (the Xvfb
+# runs, a server that must stop within two seconds), and they come first.
 build_san() {
-  CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=clang CXX=clang++ nice -n 15 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
     -DTHORNWICK_FUZZ=ON -DTHORNWICK_BENCH=OFF -DTHORNWICK_WERROR=ON "${launcher[@]}" > /dev/null &&
-    cmake --build build-san -j"$jobs"
+    nice -n 15 cmake --build build-san -j"$jobs"
 }
 
 # The unit tests under the sanitizers: not the end-to-end runs of the whole
@@ -76,12 +78,14 @@ tests_san() {
     -E '^(smoke_xvfb|smoke_ending|gpu_drivers|install_tree|debian_package|desktop_files|layering.*|fuzz_.*_smoke)$|^EndToEnd'
 }
 
-fuzz() { FUZZ_BUILD_DIR=build-san FUZZ_SKIP_BUILD=1 bash scripts/fuzz.sh 30; }
+# Fuzzing runs for a fixed time, so at a low priority it only makes fewer
+# runs while the sanitizer tests beside it go first.
+fuzz() { FUZZ_BUILD_DIR=build-san FUZZ_SKIP_BUILD=1 nice -n 15 bash scripts/fuzz.sh 30; }
 
 tests_tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHORNWICK_TSAN=ON \
     -DTHORNWICK_BENCH=OFF -DTHORNWICK_WERROR=ON "${launcher[@]}" > /dev/null &&
-    cmake --build build-tsan -j"$jobs" --target test_raster &&
+    nice -n 10 cmake --build build-tsan -j"$jobs" --target test_raster &&
     TSAN_OPTIONS=halt_on_error=1 build-tsan/test_raster
 }
 

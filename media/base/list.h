@@ -46,6 +46,17 @@ class ObjList {
   ObjList() = default;
   ObjList(const ObjList&) = delete;
   ObjList& operator=(const ObjList&) = delete;
+  ObjList(ObjList&& other) noexcept { Take(other); }
+  // Drops this list's elements (unlinked one by one, as Clear does) and takes
+  // the other's, leaving it empty: a module resets its state by assigning a
+  // fresh struct that holds lists.
+  ObjList& operator=(ObjList&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      Take(other);
+    }
+    return *this;
+  }
   ~ObjList() { Clear(); }
 
   void AddLast(Ptr value) {
@@ -103,6 +114,15 @@ class ObjList {
   }
 
  private:
+  void Take(ObjList& other) {
+    head_ = std::move(other.head_);
+    tail_ = std::move(other.tail_);
+    count_ = other.count_;
+    other.head_.reset();
+    other.tail_.reset();
+    other.count_ = 0;
+  }
+
   void Unlink(const std::shared_ptr<Node>& node) {
     std::shared_ptr<Node> n = node;  // keep alive while relinking
     auto prev = n->prev.lock();

@@ -7,7 +7,7 @@
 namespace media {
 
 namespace {
-int32_t g_state = 4660;
+int32_t g_state = kStartSeed;
 
 int32_t Step() {
   int32_t s = (g_state % 44488) * 48271 - (g_state / 44488) * 3399;
@@ -19,8 +19,10 @@ int32_t Step() {
 
 void SeedRandom(int seed) {
   const int32_t s = seed & 0x7FFFFFFF;
-  g_state = (s == 0 || s == 0x7FFFFFFF) ? 4660 : s;
+  g_state = (s == 0 || s == 0x7FFFFFFF) ? kStartSeed : s;
 }
+
+void ResetRandom() { g_state = kStartSeed; }
 
 int RandomSeedState() { return g_state; }
 

@@ -6,8 +6,13 @@
 
 namespace media {
 
-// The state becomes the seed's low 31 bits; all zeros or all ones give 4660.
+constexpr int kStartSeed = 4660;  // the state at program start
+
+// The state becomes the seed's low 31 bits; all zeros or all ones give
+// kStartSeed.
 void SeedRandom(int seed);
+// Back to the state at program start.
+void ResetRandom();
 int RandomSeedState();
 // An integer in [min(a,b), max(a,b)]; one unit value (two steps) per call.
 int RandInt(int a, int b);

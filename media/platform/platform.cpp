@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,10 +21,8 @@
 namespace media {
 
 namespace {
-// The machine before InitMedia: a clock standing at 0, no events, no
-// display modes and no audio device.
-int NoTime() { return 0; }
-void NoSleep(int) {}
+// The machine before InitMedia: the process's steady clock and real
+// sleeps, no events, no display modes and no audio device.
 void Nothing() {}
 bool NoStart() { return true; }
 void NoWindow(SDL_Window*) {}
@@ -47,9 +46,10 @@ const BackendOps kResting = {
     .window_size = NoWindowSize,
     .warp_mouse = NoWarp,
     .show_cursor = NoCursor,
-    .now_ms = NoTime,
-    .sleep_ms = NoSleep,
+    .now_ms = internal::SteadyNowMs,
+    .sleep_ms = internal::SteadySleepMs,
     .local_time = internal::SystemLocalTime,
+    .real_time_passed = internal::RealClockWait,
     .offscreen_displays = true,
     .display_mode_count = NoModes,
     .display_mode = NoMode,
@@ -216,6 +216,22 @@ void internal::AtShutdown(void (*close)()) {
 
 bool internal::MediaStarted() { return g_platform.initialised; }
 int internal::MediaStartCount() { return g_platform.starts; }
+
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+const SteadyClock::time_point g_process_start = SteadyClock::now();
+}  // namespace
+
+int internal::SteadyNowMs() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() -
+                                                                        g_process_start)
+                      .count();
+  return static_cast<int>(static_cast<uint32_t>(ms));
+}
+
+void internal::SteadySleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void internal::RealClockWait(int) {}
 
 LocalTime internal::SystemLocalTime() {
   LocalTime t;

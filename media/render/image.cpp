@@ -12,7 +12,11 @@ namespace media {
 
 namespace {
 
-bool g_auto_mid_handle = false;  // images made afterwards get a centred handle
+// The module's state (per run; wiped by ResetImages).
+struct ImageState {
+  bool auto_mid_handle = false;  // images made afterwards get a centred handle
+};
+ImageState g_images;
 
 constexpr int kDefaultFlags = kImageMasked | kImageFiltered;
 constexpr int kOpaqueAlpha = 128;  // collision: alpha at or above this counts
@@ -36,7 +40,7 @@ std::shared_ptr<TImage> NewImage(int width, int height, int flags) {
   image->width = width;
   image->height = height;
   image->flags = flags;
-  if (g_auto_mid_handle) {
+  if (g_images.auto_mid_handle) {
     image->handle_x = width * 0.5f;
     image->handle_y = height * 0.5f;
   }
@@ -169,8 +173,9 @@ TPixmap& TImage::Lock(int frame) {
 int ImageWidth(const ImagePtr& image) { return image ? image->width : 0; }
 int ImageHeight(const ImagePtr& image) { return image ? image->height : 0; }
 
-void SetAutoMidHandle(bool on) { g_auto_mid_handle = on; }
-bool AutoMidHandle() { return g_auto_mid_handle; }
+void SetAutoMidHandle(bool on) { g_images.auto_mid_handle = on; }
+bool AutoMidHandle() { return g_images.auto_mid_handle; }
+void ResetImages() { g_images = ImageState{}; }
 
 void SetImageHandle(const ImagePtr& image, float x, float y) {
   if (!image) return;

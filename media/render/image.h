@@ -50,6 +50,8 @@ int ImageHeight(const ImagePtr& image);
 // When on, images made afterwards get their handle at their centre.
 void SetAutoMidHandle(bool on);
 bool AutoMidHandle();
+// The module's settings back to their start (tests).
+void ResetImages();
 void SetImageHandle(const ImagePtr& image, float x, float y);
 void MidHandleImage(const ImagePtr& image);
 

@@ -1,16 +1,14 @@
 // The SDL back end: the program's machine. A real window and its events,
-// joysticks, the steady clock, the display's modes and the SDL audio device.
+// joysticks, the display's modes and the SDL audio device; the clock is the
+// process's steady clock.
 #include "media/sdl/sdl_backend.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <thread>
 
 #include "media/platform/input.h"
 #include "media/platform/internal.h"
@@ -35,9 +33,6 @@ struct SdlState {
   std::array<JoyPort, kMaxJoysticks> ports;
 };
 SdlState g_sdl;
-
-using SteadyClock = std::chrono::steady_clock;
-const SteadyClock::time_point g_start = SteadyClock::now();
 
 // Xlib's fatal I/O error handler. Left to itself Xlib calls exit(), and the
 // exit handlers then talk to the dead connection and spin for ever.
@@ -239,15 +234,6 @@ void WarpMouse(int x, int y) {
 
 void ShowCursor(bool on) { SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE); }
 
-// ---- Clock -----------------------------------------------------------------------
-int NowMs() {
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - g_start).count();
-  return static_cast<int>(static_cast<uint32_t>(ms));
-}
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // ---- Display ---------------------------------------------------------------------
 int DisplayModeCount() {
   const int n = SDL_GetNumDisplayModes(0);
@@ -395,9 +381,10 @@ const BackendOps& SdlBackend() {
       .window_size = WindowSize,
       .warp_mouse = WarpMouse,
       .show_cursor = ShowCursor,
-      .now_ms = NowMs,
-      .sleep_ms = SleepMs,
+      .now_ms = internal::SteadyNowMs,
+      .sleep_ms = internal::SteadySleepMs,
       .local_time = internal::SystemLocalTime,
+      .real_time_passed = internal::RealClockWait,
       .offscreen_displays = false,
       .display_mode_count = DisplayModeCount,
       .display_mode = GetMode,

@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include "raw_listener.h"
+#include "media/platform/clock.h"
 #include "scores/http.h"
+#include "support/harness.h"
 
 using scores::Thttp;
 using testnet::RawListener;
@@ -84,16 +86,25 @@ TEST(Http, SilentServerEndsWithinTheReadTimeout) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// The deadline is counted on the media clock: on the plain process's real
+// clock, then on the headless machine's virtual one, which the socket's
+// waits move on.
 TEST(Http, TricklingServerEndsWithinTheReplyDeadline) {
-  const int saved = scores::MaxReplyMs;
-  scores::MaxReplyMs = 300;
-  RawListener l("x", RawListener::Mode::Trickle);
-  const auto start = std::chrono::steady_clock::now();
-  const std::string reply = GetFrom(l, "/t");
-  scores::MaxReplyMs = saved;
-  EXPECT_FALSE(reply.empty());  // what arrived until then
-  EXPECT_EQ(reply.find_first_not_of('x'), std::string::npos);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  for (const bool headless : {false, true}) {
+    SCOPED_TRACE(headless ? "headless machine" : "no machine started");
+    if (headless) harness::StartHeadless();
+    const int saved = scores::MaxReplyMs;
+    scores::MaxReplyMs = 300;
+    RawListener l("x", RawListener::Mode::Trickle);
+    const auto start = std::chrono::steady_clock::now();
+    const int virtual_start = media::Millisecs();
+    const std::string reply = GetFrom(l, "/t");
+    scores::MaxReplyMs = saved;
+    EXPECT_FALSE(reply.empty());  // what arrived until then
+    EXPECT_EQ(reply.find_first_not_of('x'), std::string::npos);
+    EXPECT_GE(media::Millisecs() - virtual_start, 300);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  }
 }
 
 TEST(Http, OpenFailsWithoutAServer) {

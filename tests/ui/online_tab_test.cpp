@@ -195,10 +195,17 @@ TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {
     Click(kLoginX, kLoginY, 1200);
     for (int t = 1250; t < 1450; t += 4)
       hl::At(t, [&] { noticeBeforeAttempt |= ui::Online.noticeShown && !ui::Online.attempted; });
+    // The login blocks the menu while the socket waits, and the clock moves
+    // on by the time waited: what follows is timed from the frame after it.
     int tabAfter = -1;
-    Press(media::key::Digit1, 1600);
-    hl::At(1800, [&] { tabAfter = static_cast<int>(ui::Title.tab); });
-    Press(media::key::Escape, 2000);
+    hl::OnFlip([&](int) {
+      if (!ui::Online.attempted) return true;
+      const int now = media::Millisecs();
+      Press(media::key::Digit1, now + 200);
+      hl::At(now + 400, [&] { tabAfter = static_cast<int>(ui::Title.tab); });
+      Press(media::key::Escape, now + 600);
+      return false;
+    });
     const auto start = std::chrono::steady_clock::now();
     ui::TitleMenu();
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
