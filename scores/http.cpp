@@ -26,10 +26,9 @@ Str Thttp::Exchange(const Str& request) {
   if (stream->WriteLine(request)) {
     // The stream ends when the server closes, fails, or stays silent past the
     // read time-out; what arrived until then is the reply.
-    // On the media clock: a virtual clock moves on by the time the socket
-    // waits, so the deadline holds on the headless machine too.
-    const int deadline = media::Millisecs() + MaxReplyMs;
-    auto before_deadline = [&] { return media::Millisecs() - deadline < 0; };
+    // Real time, on any machine: the server runs in real time.
+    const int deadline = media::RealMillisecs() + MaxReplyMs;
+    auto before_deadline = [&] { return media::RealMillisecs() - deadline < 0; };
     while (!stream->Eof() && reply.size() < MaxReplyBytes && before_deadline()) {
       // One line as the stream's ReadLine reads it (up to a line feed or a
       // zero byte, carriage returns dropped), but never past the cap.

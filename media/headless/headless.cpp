@@ -264,7 +264,6 @@ const BackendOps& HeadlessBackend() {
       .now_ms = NowMs,
       .sleep_ms = AdvanceClock,
       .local_time = ReadLocalTime,
-      .real_time_passed = AdvanceClock,
       .offscreen_displays = true,
       .display_mode_count = ModeCount,
       .display_mode = Mode,

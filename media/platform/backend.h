@@ -50,10 +50,6 @@ struct BackendOps {
   int (*now_ms)();          // ms since start (wraps like a 32-bit int)
   void (*sleep_ms)(int ms);  // ms > 0
   LocalTime (*local_time)();
-  // A service waited ms of real time on the outside world (a socket, a name
-  // look-up). A real clock saw it pass; a virtual one is moved on by it, so
-  // time-outs counted on Millisecs() run out on either machine.
-  void (*real_time_passed)(int ms);
 
   // ---- Display ----
   bool offscreen_displays;  // displays open offscreen on the software driver

@@ -23,6 +23,8 @@ void Delay(int ms) {
 
 LocalTime CurrentLocalTime() { return Machine().local_time(); }
 
+int RealMillisecs() { return internal::SteadyNowMs(); }
+
 Str FormatDate(const LocalTime& t) {
   char buf[32];
   const int m = (t.month >= 1 && t.month <= 12) ? t.month - 1 : 0;

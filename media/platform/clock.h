@@ -10,6 +10,12 @@ namespace media {
 
 int Millisecs();      // ms since the media services started (wraps like a 32-bit int)
 void Delay(int ms);   // negative values do nothing
+// The process's steady clock in ms, whatever machine runs (wraps like a
+// 32-bit int). Waits on the outside world (a server, a name look-up) count
+// on it: the far side runs in real time even when the game's clock is
+// virtual, and a virtual clock moved by network timing would make the
+// tests' pictures depend on it.
+int RealMillisecs();
 
 struct LocalTime {
   int year = 2000, month = 1, day = 1;  // month 1-12

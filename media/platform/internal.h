@@ -25,7 +25,6 @@ LocalTime SystemLocalTime();
 // int), and a real sleep: the clock of every machine that has a real one.
 int SteadyNowMs();
 void SteadySleepMs(int ms);
-void RealClockWait(int ms);  // real_time_passed of a real clock: nothing to do
 
 // A service above the platform closes its devices through close when the
 // media services shut down (once per start; sign up again after a restart).

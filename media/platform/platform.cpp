@@ -49,7 +49,6 @@ const BackendOps kResting = {
     .now_ms = internal::SteadyNowMs,
     .sleep_ms = internal::SteadySleepMs,
     .local_time = internal::SystemLocalTime,
-    .real_time_passed = internal::RealClockWait,
     .offscreen_displays = true,
     .display_mode_count = NoModes,
     .display_mode = NoMode,
@@ -230,8 +229,6 @@ int internal::SteadyNowMs() {
 }
 
 void internal::SteadySleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-void internal::RealClockWait(int) {}
 
 LocalTime internal::SystemLocalTime() {
   LocalTime t;

@@ -18,7 +18,6 @@
 #include <mutex>
 #include <thread>
 
-#include "media/platform/backend.h"
 #include "media/platform/clock.h"
 #include "media/platform/platform.h"
 
@@ -28,29 +27,8 @@ SocketTimeouts SocketLimits;
 
 namespace {
 
-// Real time spent in the guard's scope, handed to the machine's clock when
-// it ends (a virtual clock moves on by it). Fractions of a millisecond are
-// carried to the next wait, so many short waits add up.
-class RealWait {
- public:
-  RealWait() : start_(std::chrono::steady_clock::now()) {}
-  ~RealWait() {
-    static long long carried_us = 0;  // program thread only, like every socket call
-    carried_us += std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now() - start_)
-                      .count();
-    const long long ms = carried_us / 1000;
-    carried_us -= ms * 1000;
-    if (ms > 0) Machine().real_time_passed(static_cast<int>(ms));
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_;
-};
-
 // Waits for fd to become ready for events; false on time-out or error.
 bool WaitFor(int fd, short events, int timeoutMs) {
-  RealWait wait;
   pollfd p{fd, events, 0};
   for (;;) {
     const int r = poll(&p, 1, timeoutMs);
@@ -109,11 +87,9 @@ uint32_t HostIp(const Str& name) {
   // Waited in short slices, so that a signal to end the program is not held
   // up by a resolver that does not answer.
   std::unique_lock<std::mutex> lock(lookup->m);
-  const int until = Millisecs() + SocketLimits.connectMs;
-  while (!lookup->done && !EndSignalled() && Millisecs() - until < 0) {
-    RealWait wait;
+  const int until = RealMillisecs() + SocketLimits.connectMs;
+  while (!lookup->done && !EndSignalled() && RealMillisecs() - until < 0)
     lookup->cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return lookup->done; });
-  }
   return lookup->done ? lookup->ip : 0;
 }
 

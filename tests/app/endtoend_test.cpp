@@ -24,6 +24,7 @@ constexpr int kEndToEndPassed = 12, kEndToEndCombo = 12, kEndToEndSuper = 1, kEn
 
 class EndToEndGame : public GameTest {
  protected:
+  void ResetLayers() override { app::ResetAll(); }
   void SetUp() override {
     GameTest::SetUp();
     media::input_events::ResetAll();

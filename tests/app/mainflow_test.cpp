@@ -1,5 +1,6 @@
 // The whole program headless: start-up, the loading hold, the title menu left
 // with Escape, and the closing sequence ending the process.
+#include "app/program.h"
 #include "engine/frame.h"
 #include "engine/mainflow.h"
 #include "support/engine_support.h"
@@ -13,7 +14,10 @@ namespace {
 
 namespace hl = media::headless;
 
-class EndToEndMainFlow : public enginetest::DataTreeTest {};
+class EndToEndMainFlow : public enginetest::DataTreeTest {
+ protected:
+  void ResetState() override { enginetest::ResetEngineState(app::ResetAll); }
+};
 
 TEST_F(EndToEndMainFlow, RunsFromStartUpToTheEndOfTheProcess) {
   MakeTree();

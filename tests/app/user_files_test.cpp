@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "app/program.h"
 #include "engine/frame.h"
 #include "engine/mainflow.h"
 #include "media/platform/clock.h"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 
 class EndToEndUserFiles : public enginetest::DataTreeTest {
  protected:
+  void ResetState() override { enginetest::ResetEngineState(app::ResetAll); }
   void SetUp() override {
     DataTreeTest::SetUp();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})

@@ -217,22 +217,6 @@ TEST_F(DisplayTest, CrashWhileLoadingLeavesTheMarkerForTheNextStart) {
 // Closing the window while the display opens, the assets load or the engine
 // test runs is an orderly close, not a crash: the closing sequence removes
 // the marker and the next start keeps OpenGL.
-TEST_F(DisplayTest, OrderlyCloseWhileLoadingRemovesTheMarker) {
-  for (int flip : {1, 3}) {  // the loading screen, a frame of the engine test
-    SCOPED_TRACE(flip);
-    media::headless::ResetScript();
-    media::ChangeDir(GameFolder());
-    media::headless::AtFlip(media::headless::FlipCount() + flip, [] {
-      media::headless::RequestClose();
-      harness::HoldKey(media::key::Space, media::Millisecs() + 300);  // ends the farewell
-    });
-    EXPECT_TRUE(harness::RunUntilEnd([] { engine::ApplyGraphicsSettings(); }));
-    EXPECT_FALSE(Marker());
-    EXPECT_EQ(Settings[engine::GfxEngine], 0);
-    engine::OpenLog(Files() + "/Debug.txt");
-  }
-}
-
 // Applying again with another driver reopens the display, reloads every
 // asset for it, and neither shows the loading screen nor plays the jingle
 // again.

@@ -5,12 +5,12 @@
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "engine/frame.h"
+#include "engine/reset.h"
 #include "engine/settings.h"
 #include "media/platform/clock.h"
 #include "media/platform/files.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
-#include "support/engine_support.h"
 #include "support/harness.h"
 
 using engine::EndFrame;
@@ -23,7 +23,7 @@ class FrameService : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    enginetest::ResetProgram();
+    engine::ResetEngine();
     // Tab saves the settings beside the game folder: keep that in a scratch tree.
     scratch_ = std::make_unique<harness::ScratchDir>("frame_service");
     media::MakeDir("269");
@@ -114,7 +114,19 @@ TEST_F(FrameService, ScreenshotKeyWaitsForAShownFrameInSlowSystemMode) {
   EXPECT_EQ(media::KeyHitCount(media::key::F11), 0);
 }
 
+// Stands in for the front end's pause menu: runs until Escape is let go,
+// pressed again and let go.
+int PauseUntilEscapeAgain() {
+  while (media::KeyIsDown(media::key::Escape)) media::Delay(10);
+  while (!media::KeyIsDown(media::key::Escape)) media::Delay(10);
+  while (media::KeyIsDown(media::key::Escape)) media::Delay(10);
+  return engine::kPauseContinue;
+}
+
 TEST_F(FrameService, EscapePausesOnlyWhileAGameRuns) {
+  engine::FrameHooks hooks = engine::CurrentFrameHooks();
+  hooks.pauseMenu = &PauseUntilEscapeAgain;
+  engine::SetFrameHooks(hooks);
   hl::PressKey(media::key::Escape);
   Frame.PauseState = engine::PauseMode::kFrontEnd;
   EXPECT_EQ(EndFrame(60, 1, 0), 0);

@@ -12,13 +12,13 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "game/play.h"
+#include "game/reset.h"
 #include "game/sound.h"
 #include "media/headless/headless.h"
 #include "media/render/image.h"
 #include "media/platform/keys.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
-#include "support/engine_support.h"
 #include "support/harness.h"
 
 namespace gametest {
@@ -112,11 +112,14 @@ inline void SetCourse(std::initializer_list<std::pair<int, int>> columns) {
 
 class GameTest : public harness::HeadlessTest {
  protected:
+  // The game and the layers under it back to their start; a fixture of a
+  // higher layer resets that layer too.
+  virtual void ResetLayers() { game::ResetGame(); }
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     // A finished game writes the score file: each test writes its own.
     scratch_ = std::make_unique<harness::ScratchDir>("game");
-    enginetest::ResetProgram();
+    ResetLayers();
     engine::Frame.ShowDebug = 0;
     engine::Frame.DrawLimit[3] = 50000;  // sparks (the engine test sets this at start-up)
     engine::Display.VirtualWidth = 1280;

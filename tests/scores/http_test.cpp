@@ -86,9 +86,8 @@ TEST(Http, SilentServerEndsWithinTheReadTimeout) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
-// The deadline is counted on the media clock: on the plain process's real
-// clock, then on the headless machine's virtual one, which the socket's
-// waits move on.
+// The deadline is real time on any machine: with no machine started, then
+// on the headless machine, whose virtual clock stands still meanwhile.
 TEST(Http, TricklingServerEndsWithinTheReplyDeadline) {
   for (const bool headless : {false, true}) {
     SCOPED_TRACE(headless ? "headless machine" : "no machine started");
@@ -102,7 +101,9 @@ TEST(Http, TricklingServerEndsWithinTheReplyDeadline) {
     scores::MaxReplyMs = saved;
     EXPECT_FALSE(reply.empty());  // what arrived until then
     EXPECT_EQ(reply.find_first_not_of('x'), std::string::npos);
-    EXPECT_GE(media::Millisecs() - virtual_start, 300);
+    if (headless) {
+      EXPECT_EQ(media::Millisecs(), virtual_start);
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }
 }

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/program.h"
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "engine/log.h"
+#include "engine/reset.h"
 #include "engine/settings.h"
 #include "media/sound/audio.h"
 #include "media/platform/files.h"
@@ -103,17 +103,17 @@ bool CopyGeneratedAssets(const std::string& root) {
   return true;
 }
 
-void ResetProgram() { app::ResetAll(); }
-
-void ResetEngineState() {
-  ResetProgram();
+void ResetEngineState(void (*reset)()) {
+  reset();
   media::capture::ClearReleases();
   engine::AudioDriverList = media::AudioDriverNames();
 }
 
+void ResetEngineState() { ResetEngineState(engine::ResetEngine); }
+
 void DataTreeTest::SetUp() {
   harness::HeadlessTest::SetUp();
-  ResetEngineState();
+  ResetState();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : name)
@@ -135,7 +135,7 @@ void DataTreeTest::MakeTree(const DataOptions& options) {
 }
 
 void DataTreeTest::TearDown() {
-  ResetEngineState();
+  ResetState();
   media::headless::SetDisplayModes(modes_);
   media::ChangeDir(previous_);
   // A failed test keeps its tree for inspection.

@@ -27,13 +27,13 @@ void MakeDataTree(const std::string& root, const DataOptions& options = {});
 // root; false when they were not generated.
 bool CopyGeneratedAssets(const std::string& root);
 
-// The whole program back to its start (app::ResetAll: every module, the
-// display closed, the screens installed again).
-void ResetProgram();
-
-// ResetProgram, the audio driver list as the start-up fills it, and the
-// captured channel releases forgotten.
+// The framework and the layers under it back to their start
+// (engine::ResetEngine), the audio driver list as the start-up fills it, and
+// the captured channel releases forgotten.
 void ResetEngineState();
+// The same with a reset of more layers in place of engine::ResetEngine (the
+// game's, the front end's, the program's).
+void ResetEngineState(void (*reset)());
 
 // A harness fixture that runs in a scratch data tree with the game folder
 // current and the log open on Files/Debug.txt.
@@ -41,6 +41,9 @@ class DataTreeTest : public harness::HeadlessTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // What SetUp and TearDown put back: ResetEngineState; a fixture of a
+  // higher layer resets that layer too.
+  virtual void ResetState() { ResetEngineState(); }
   // Builds the tree (call once per test, before anything loads).
   void MakeTree(const DataOptions& options = {});
   // The log so far, one entry per line.

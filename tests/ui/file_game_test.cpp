@@ -2,6 +2,7 @@
 // makes and where it lands in the score list.
 #include "game/game_fixture.h"
 #include "media/platform/keys.h"
+#include "ui/front_end.h"
 #include "ui/nameentry.h"
 
 namespace {
@@ -9,7 +10,10 @@ namespace {
 using namespace gametest;
 using game::G;
 
-class FileGameTest : public GameTest {};
+class FileGameTest : public GameTest {
+ protected:
+  void ResetLayers() override { ui::ResetFrontEnd(); }
+};
 
 TEST_F(FileGameTest, TouchingASpikeEndsTheGameAndFilesARecordWithQuitZero) {
   OpenWithImages();

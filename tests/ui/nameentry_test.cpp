@@ -7,8 +7,8 @@
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "scores/scores.h"
-#include "support/engine_support.h"
 #include "support/harness.h"
+#include "ui/front_end.h"
 #include "ui/nameentry.h"
 
 namespace {
@@ -20,7 +20,7 @@ class NameEntryTest : public harness::HeadlessTest {
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
-    enginetest::ResetProgram();
+    ui::ResetFrontEnd();
     scratch_ = std::make_unique<harness::ScratchDir>("nameentry");
   }
   void TearDown() override { scratch_.reset(); }

@@ -28,6 +28,7 @@
 #include "scores/raw_listener.h"
 #include "support/engine_support.h"
 #include "support/server_process.h"
+#include "ui/front_end.h"
 #include "ui/online_tab.h"
 #include "ui/scoretable.h"
 #include "ui/screens.h"
@@ -99,7 +100,7 @@ class OnlineTab : public harness::HeadlessTest {
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
-    enginetest::ResetProgram();
+    ui::ResetFrontEnd();
     scratch_ = std::make_unique<harness::ScratchDir>("online_tab");
   }
   void TearDown() override { scratch_.reset(); }
@@ -107,7 +108,7 @@ class OnlineTab : public harness::HeadlessTest {
   static void Restart() {
     harness::StartHeadless();
     media::input_events::ResetAll();
-    enginetest::ResetProgram();
+    ui::ResetFrontEnd();
   }
   static void Click(float vx, float vy, int at) {
     hl::At(at, [=] { hl::MoveMouseTo(vx, vy); });
@@ -195,17 +196,10 @@ TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {
     Click(kLoginX, kLoginY, 1200);
     for (int t = 1250; t < 1450; t += 4)
       hl::At(t, [&] { noticeBeforeAttempt |= ui::Online.noticeShown && !ui::Online.attempted; });
-    // The login blocks the menu while the socket waits, and the clock moves
-    // on by the time waited: what follows is timed from the frame after it.
     int tabAfter = -1;
-    hl::OnFlip([&](int) {
-      if (!ui::Online.attempted) return true;
-      const int now = media::Millisecs();
-      Press(media::key::Digit1, now + 200);
-      hl::At(now + 400, [&] { tabAfter = static_cast<int>(ui::Title.tab); });
-      Press(media::key::Escape, now + 600);
-      return false;
-    });
+    Press(media::key::Digit1, 1600);
+    hl::At(1800, [&] { tabAfter = static_cast<int>(ui::Title.tab); });
+    Press(media::key::Escape, 2000);
     const auto start = std::chrono::steady_clock::now();
     ui::TitleMenu();
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -373,7 +367,7 @@ TEST_F(OnlineTabLive, RegisterRefreshUploadThenLogInAgainAndFail) {
   media::ChangeDir(GameFolder());
   scores::AddScore(LocalRecord(4321, "Wren"));
   ASSERT_TRUE(scores::SaveScores().ok);
-  enginetest::ResetProgram();
+  ui::ResetFrontEnd();
   media::ChangeDir(root_);
   hl::CapturePresented(true);
 

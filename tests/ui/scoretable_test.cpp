@@ -14,6 +14,7 @@
 #include "scores/scorefile.h"
 #include "scores/scores.h"
 #include "support/engine_support.h"
+#include "ui/front_end.h"
 #include "ui/scoretable.h"
 #include "ui/screens.h"
 #include "ui/title.h"
@@ -130,7 +131,7 @@ TEST_F(ScoreScreens, HiscoreTabWithADetailBoxAndTheAboutTab) {
   }
   scores::OnlineName = "tess";
   ASSERT_TRUE(scores::SaveScores().ok);
-  enginetest::ResetProgram();  // a new run: everything comes from the file
+  ui::ResetFrontEnd();  // a new run: everything comes from the file
   // The display and the common objects as start-up leaves them at 800 x 600
   // (the start-up benchmark is left out: it only sets budgets).
   harness::OpenDisplay(800, 600, 1280, 960);

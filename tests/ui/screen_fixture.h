@@ -16,8 +16,8 @@
 #include "media/platform/files.h"
 #include "media/headless/headless.h"
 #include "media/platform/input.h"
-#include "support/engine_support.h"
 #include "support/harness.h"
+#include "ui/front_end.h"
 
 namespace screentest {
 
@@ -25,7 +25,7 @@ class ScreenTest : public harness::HeadlessTest {
  protected:
   void SetUp() override {
     harness::HeadlessTest::SetUp();
-    enginetest::ResetProgram();
+    ui::ResetFrontEnd();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("ui_") + info->test_suite_name() + "." + info->name();
     for (char& c : name)

@@ -11,8 +11,8 @@
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "scores/scores.h"
-#include "support/engine_support.h"
 #include "support/harness.h"
+#include "ui/front_end.h"
 #include "ui/screens.h"
 #include "ui/settings_screen.h"
 #include "ui/title.h"
@@ -26,7 +26,7 @@ class TitleTest : public harness::HeadlessTest {
   void SetUp() override {
     harness::HeadlessTest::SetUp();
     media::input_events::ResetAll();
-    enginetest::ResetProgram();  // the display state of 800 x 600: the 415-wide panel
+    ui::ResetFrontEnd();  // the display state of 800 x 600: the 415-wide panel
     scratch_ = std::make_unique<harness::ScratchDir>("title");  // games write the score file
   }
   void TearDown() override { scratch_.reset(); }
