@@ -19,6 +19,7 @@
 #include "engine/mainflow.h"
 #include "game/objects.h"
 #include "game/play.h"
+#include "media/platform/clock.h"
 #include "media/platform/files.h"
 #include "media/headless/headless.h"
 #include "media/platform/keys.h"
@@ -62,6 +63,16 @@ void Scripted(const std::map<int, std::function<void()>>& script, const std::fun
 
 std::function<void()> Tap(int key) {
   return [key] { hl::TapKey(key); };
+}
+
+// Holds a key for 100 ms of the clock, not for a count of frames: screens
+// that wait for a key to be let go (the pause menu opening, the closing
+// screen) poll it without presenting frames.
+std::function<void()> Hold(int key) {
+  return [key] {
+    hl::PressKey(key);
+    hl::At(media::Millisecs() + 100, [key] { hl::ReleaseKey(key); });
+  };
 }
 
 void AddScores() {
@@ -115,11 +126,9 @@ void PlayScreens() {
     if (alive) Save("play_stage" + std::to_string(stage + 1));
     if (stage == 0 && alive) {
       // The pause menu over the frozen game; Escape again chooses "Continue".
-      Scripted({{2, [] { hl::PressKey(media::key::Escape); }},
-                {5, [] { hl::ReleaseKey(media::key::Escape); }},
+      Scripted({{2, Hold(media::key::Escape)},
                 {60, [] { Save("pause_menu"); }},
-                {61, [] { hl::PressKey(media::key::Escape); }},
-                {64, [] { hl::ReleaseKey(media::key::Escape); }}},
+                {61, Hold(media::key::Escape)}},
                [] {
                  for (int f = 0; f < 80 && game::PlayFrame(); ++f) {
                  }
@@ -135,7 +144,12 @@ void NameEntryScreen() {
 }
 
 void ClosingScreen() {
-  Scripted({{1, [] { Save("closing"); }}, {5, Tap(media::key::Space)}}, [] { ui::CloseProgram(); });
+  Scripted({{1, [] {
+               Save("closing");
+               // The farewell waits for the keys to be let go, then for a key.
+               hl::At(media::Millisecs() + 500, Hold(media::key::Space));
+             }}},
+           [] { ui::CloseProgram(); });
 }
 
 bool RenderAt(int width, int height, const fs::path& files) {
