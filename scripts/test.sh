@@ -27,7 +27,7 @@ if command -v ccache > /dev/null; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
-declare -A title started pids took result
+declare -A title pids took result
 order=()
 failed=()
 start=$SECONDS
@@ -37,16 +37,20 @@ stage() {
   local id=$1
   title[$id]=$2
   shift 2
-  started[$id]=$SECONDS
   order+=("$id")
-  ("$@") > "$logs/$id.log" 2>&1 &
+  (
+    local begun=$SECONDS rc=0
+    "$@" || rc=$?
+    echo $((SECONDS - begun)) > "$logs/$id.time"
+    exit $rc
+  ) > "$logs/$id.log" 2>&1 &
   pids[$id]=$!
 }
 # finish ID: waits for the stage, prints its log and its time.
 finish() {
   local id=$1 rc=0
   wait "${pids[$id]}" || rc=$?
-  took[$id]=$((SECONDS - started[$id]))
+  took[$id]=$(cat "$logs/$id.time" 2> /dev/null || echo 0)
   result[$id]=$rc
   echo "== ${title[$id]} (${took[$id]} s, exit $rc)"
   cat "$logs/$id.log"
