@@ -109,10 +109,21 @@ FileContent Parse(const std::vector<uint8_t>& bytes) {
   return c;
 }
 
+// The record text a record has once filed and read back: the reader trims
+// the name and makes the counts positive, so a record in memory ("Bob ")
+// and its copy in the file ("Bob") are one record under this key.
+Str FiledText(const Scores& r) {
+  bool asRead = r.Name == media::Trim(r.Name);
+  for (const int32_t v : {r.Badges, r.Level, r.GameMode, r.GameFlags, r.Quit}) asRead = asRead && v >= 0;
+  for (int i = 1; i <= kBestFields; ++i) asRead = asRead && r.Best[static_cast<size_t>(i)] >= 0;
+  if (asRead) return RecordText(r);  // the common case: no round trip needed
+  return RecordText(*ParseRecordText(RecordText(r)));
+}
+
 // Adds the file's records that this process has not seen before.
 void MergeUnseen(const FileContent& file) {
   std::unordered_set<Str> inMemory;
-  for (const auto& r : ScoreList) inMemory.insert(RecordText(*r));
+  for (const auto& r : ScoreList) inMemory.insert(FiledText(*r));
   for (const auto& r : file.records) {
     const Str text = RecordText(*r);
     if (g_known.records.count(text) || inMemory.count(text)) continue;
@@ -266,14 +277,17 @@ ScoreFileReport SaveScores() {
   Str data = Scramble(OnlineName + "|" + OnlinePassword, GameCode) + "\r\n";
   std::unordered_set<Str> written;
   std::unordered_map<Str, Str> lines;
+  int count = 0;
   for (const auto& r : ScoreList) {
     if (r->GameMode < 0) continue;  // from the score server
-    Str text = RecordText(*r);
+    ++count;
+    const Str text = RecordText(*r);
     const auto cached = g_known.lines.find(text);
     Str line = cached != g_known.lines.end() ? cached->second : Scramble(text, "");
     data += line + "\r\n";
     lines.emplace(text, std::move(line));
-    written.insert(std::move(text));
+    // Known by the form the file gives back when read.
+    written.insert(FiledText(*r));
   }
   if (!media::WriteFileBytesSafely(ScoreFilePath(), data)) {
     report.ok = false;
@@ -284,7 +298,7 @@ ScoreFileReport SaveScores() {
   g_known.lines = std::move(lines);
   g_known.stamp = media::StampOf(ScoreFilePath());
   g_known.damaged = false;
-  report.records = static_cast<int>(g_known.records.size());
+  report.records = count;
   return report;
 }
 

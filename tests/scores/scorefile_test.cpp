@@ -121,16 +121,38 @@ TEST_F(ScoreFile, OnlyTheCredentialsLineKeepsTheCredentialsAndNoRecords) {
   EXPECT_EQ(scores::PlayerName, "Player");
 }
 
+// The file gives names back trimmed; a game of this run filed under a name
+// with blanks at its ends is still the same game as its copy in the file.
 TEST_F(ScoreFile, AReloadKeepsTheGamesOfThisRunOnceEach) {
-  scores::AddScore(Record(10, "First", 100));
-  scores::SaveScores();
-  scores::AddScore(Record(20, "Second", 200));  // after each game the file is written ...
-  scores::SaveScores();
-  scores::AddScore(Record(30, "Third", 300));   // ... but say this one was not yet
-  scores::LoadScores();                          // "Apply" reopens the display
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Third", "Second", "First"}));
-  scores::LoadScores();
-  EXPECT_EQ(ScoreList.Count(), 3);
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // filed in this order
+  };
+  const Case cases[] = {
+      {"plain names", {"First", "Second", "Third"}},
+      {"blanks at the ends", {"Bob ", " Ann", "  Cy  "}},
+      // "Zo\xEB \u0141u \u65E5\u672C" as the name entry keeps it: the
+      // characters above 255 dropped, the blanks beside them kept.
+      {"dropped characters next to blanks", {"Zo\xEB u ", "a|b ", " |"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    Fresh();
+    scores::AddScore(Record(10, c.names[0], 100));
+    scores::SaveScores();
+    scores::AddScore(Record(20, c.names[1], 200));  // after each game the file is written ...
+    scores::SaveScores();
+    scores::AddScore(Record(30, c.names[2], 300));  // ... but say this one was not yet
+    scores::LoadScores();                           // "Apply" reopens the display
+    EXPECT_EQ(Names(), (std::vector<std::string>{c.names[2], c.names[1], c.names[0]}));
+    scores::LoadScores();
+    EXPECT_EQ(ScoreList.Count(), 3);
+    ASSERT_TRUE(scores::SaveScores().ok);  // the next save writes each game once
+    Fresh();
+    scores::LoadScores();
+    EXPECT_EQ(ScoreList.Count(), 3);
+  }
 }
 
 TEST_F(ScoreFile, TwoCopiesOfTheGameLoseNoGameAndPrunedRecordsStayPruned) {
