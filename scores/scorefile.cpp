@@ -91,7 +91,10 @@ FileContent Parse(const std::vector<uint8_t>& bytes) {
     if (credentials.find('|') != Str::npos) {
       c.credentialsRead = true;
       c.name = media::FieldOf(credentials, "|", 1);
-      c.password = media::FieldOf(credentials, "|", 2);
+      // Everything after the name: a password with a "|" in it, from before
+      // the login form refused one, reads back whole.
+      const Str whole = media::Trim(credentials);
+      c.password = whole.substr(whole.find('|') + 1);
     } else if (!lines[0].empty()) {
       ++c.skipped;
     }

@@ -34,12 +34,15 @@ void WaitForRelease() {
 
 }  // namespace
 
-media::Str EditText(const media::Str& text) {
+media::Str EditText(const media::Str& text, const TextRules& rules) {
   media::Str result = text;
   const int c = media::NextChar();
   // Text is one byte per character: codes above 255 cannot be stored and
   // would make the whole score record unreadable, so they are not taken.
-  if (c >= 32 && c <= 255) result += static_cast<char>(c);
+  if (c >= 32 && c <= 255) {
+    const char typed = static_cast<char>(c);
+    result += media::Str(rules.replaced).find(typed) == media::Str::npos ? typed : '_';
+  }
   if (media::KeyHitCount(media::key::Backspace) > 0 && !result.empty()) result.pop_back();
   return result;
 }

@@ -14,6 +14,7 @@
 #include "scores/online.h"
 #include "scores/online_reply.h"
 #include "scores/scores.h"
+#include "scores/wire.h"
 #include "ui/nameentry.h"
 #include "ui/scoretable.h"
 #include "ui/title.h"
@@ -37,6 +38,11 @@ int VH() { return engine::Display.VirtualHeight; }
 bool Button1() { return media::MouseIsDown(1) != 0; }
 
 constexpr int kFieldWidth = 200, kFieldHeight = 30;
+
+// Typed into a field, these become "_": the characters every request
+// sanitises, and "|", which separates the name from the password in the
+// score file and the login token.
+const std::string kFieldReplaced = std::string(scores::SanitisedChars) + "|";
 
 bool OfShownVariant(const scores::Scores& r, int storedMode) {
   const game::Selection& c = game::Choice;
@@ -77,7 +83,7 @@ void TextField(int x, int y, std::string& text, FormFocus field, const std::stri
   }
   engine::DrawTextAligned(x, y, shown + (cursorOn ? "_" : ""), 0, 0);
   if (Title.focus == field) {
-    text = EditText(text);
+    text = EditText(text, {kFieldReplaced.c_str()});
     if (Button1() && !over) Title.focus = FormFocus::kNone;
   }
 }

@@ -92,6 +92,35 @@ TEST_F(ScoreFile, SavedRecordsLoadBackExactlyNewestFirst) {
   EXPECT_EQ(scores::OnlinePassword, "s3cret");
 }
 
+// The password is everything after the name: one with a "|" in it (the
+// login form once let it through) comes back whole, from an older file as
+// after a save.
+TEST_F(ScoreFile, CredentialsReadBackWhole) {
+  struct Case {
+    const char* what;
+    std::string line, name, password;
+  };
+  const Case cases[] = {
+      {"plain", "ada|s3cret", "ada", "s3cret"},
+      {"a bar in the password", "ada|pa|ss", "ada", "pa|ss"},
+      {"bars at its ends", "ada||x|", "ada", "|x|"},
+      {"no password", "ada|", "ada", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    WriteRaw(Line(c.line, scores::GameCode));
+    scores::LoadScores();
+    EXPECT_EQ(scores::OnlineName, c.name);
+    EXPECT_EQ(scores::OnlinePassword, c.password);
+    ASSERT_TRUE(scores::SaveScores().ok);
+    Fresh();
+    scores::LoadScores();
+    EXPECT_EQ(scores::OnlineName, c.name);
+    EXPECT_EQ(scores::OnlinePassword, c.password);
+  }
+}
+
 TEST_F(ScoreFile, LinesFromOtherWritersReadAsTheFormatSays) {
   const std::string sep = scores::BestSeparator;
   WriteRaw(Line("kim|pw", scores::GameCode) +

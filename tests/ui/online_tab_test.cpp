@@ -182,6 +182,30 @@ TEST_F(OnlineTab, FieldsTakeTypingFocusMovesByKeysAndTooShortCredentialsAreNamed
   EXPECT_EQ(listener.accepted(), 0);  // too short: never sent
 }
 
+// "|" separates the name from the password in the score file and the login
+// token: typed into a field it becomes "_", while a password with a "|"
+// that an older copy stored still logs in as it is.
+TEST_F(OnlineTab, TypedBarsBecomeUnderscoresAndAStoredOneIsKept) {
+  scores::OnlinePassword = "pa|ss";  // read from an older score file
+  std::string nameTyped, passwordBefore, passwordTyped;
+  Press(media::key::Digit2, 1000);
+  Click(kNameX, kNameY, 1200);
+  Type("a|b|", 1400);
+  hl::At(1600, [&] {
+    nameTyped = scores::OnlineName;
+    passwordBefore = scores::OnlinePassword;
+  });
+  hl::At(1650, [] { hl::TapKey(media::key::Tab); });
+  Type("|", 1700);
+  hl::At(1800, [&] { passwordTyped = scores::OnlinePassword; });
+  hl::At(1850, [] { hl::TapKey(media::key::Enter); });
+  Press(media::key::Escape, 2000);
+  ui::TitleMenu();
+  EXPECT_EQ(nameTyped, "a_b_");
+  EXPECT_EQ(passwordBefore, "pa|ss");
+  EXPECT_EQ(passwordTyped, "pa|ss_");
+}
+
 TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {
   testnet::RawListener trickle("HTTP/1.0 200 OK\r\nX: " + std::string(4000, 'y'), testnet::RawListener::Mode::Trickle);
   for (const int port : {DeadPort(), trickle.port()}) {
