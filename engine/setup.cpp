@@ -204,10 +204,13 @@ void SaveSetup() {
   out->WriteLine("");
 
   out->WriteLine("[Controls]");
-  for (int i = 0; i < 100; ++i)
-    if (KeyBindings[static_cast<size_t>(i)] > 0)
-      out->WriteLine("Key=" + std::to_string(i) + "," +
-                     std::to_string(KeyBindings[static_cast<size_t>(i)]));
+  for (int i = 0; i < 100; ++i) {
+    const int code = KeyBindings[static_cast<size_t>(i)];
+    // A cleared binding that has a default is written as 0, which the
+    // reader stores as it is; left out, the default would come back.
+    if (code > 0 || DefaultKeyBinding(i) > 0)
+      out->WriteLine("Key=" + std::to_string(i) + "," + std::to_string(code > 0 ? code : 0));
+  }
   out->Close();
 }
 

@@ -253,6 +253,39 @@ TEST_F(SetupTest, WrittenThenReadReproducesTheSettings) {
   }
 }
 
+// A restart: the defaults are set, then the file is read. A binding the
+// player cleared stays cleared; a file from before cleared bindings were
+// written (no line for them) keeps the defaults.
+TEST_F(SetupTest, ClearedBindingsStayClearedAcrossARestart) {
+  struct Case {
+    const char* what;
+    std::vector<int> cleared;  // entries cleared before the save
+  };
+  const Case cases[] = {
+      {"up", {0}},
+      {"every default", {0, 3, 5, 8, 10, 11, 12, 13}},
+      {"none", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::ResetSettings();
+    engine::LoadSetup();
+    for (int e : c.cleared) KeyBindings[static_cast<size_t>(e)] = 0;
+    KeyBindings[13] = KeyBindings[13] == 0 ? 0 : 75;  // a changed one beside them
+    const auto bindings = KeyBindings;
+    engine::SaveSetup();
+    engine::ResetSettings();
+    engine::LoadSetup();
+    EXPECT_EQ(KeyBindings, bindings);
+  }
+  // Written by an older copy: a binding the player had cleared has no line.
+  engine::ResetSettings();
+  Load("[Controls]\r\nKey=3,37\r\nKey=5,39\r\nKey=8,40\r\nKey=10,90\r\nKey=11,88\r\nKey=12,67\r\n"
+       "Key=13,86\r\nKey=20,65\r\n");
+  EXPECT_EQ(KeyBindings[0], 38);
+  EXPECT_EQ(KeyBindings[20], 65);
+}
+
 TEST_F(SetupTest, SaveGoesWhereTheFileWasReadWhicheverFolderIsCurrent) {
   engine::LoadSetup();  // in Files/
   Settings[engine::Width] = 1024;
