@@ -152,11 +152,17 @@ void ControlsColumn() {
   if (engine::Controls.ControlMode == 1) return;  // mouse mode: no key blocks
   const int o = PanelOffset;
   const int origins[engine::kMaxPlayers][2] = {{250, o + 10}, {250, o + 160}, {650, o + 10}, {650, o + 160}};
+  std::vector<std::array<int, 2>> corners;
+  for (int p = 1; p <= engine::kMaxPlayers; ++p)
+    for (const ButtonPlace& b : kButtons) corners.push_back({origins[p - 1][0] + b.dx, origins[p - 1][1] + b.dy});
+  const int pointed = NearestKeyButton(corners);
+  int i = 0;
   for (int p = 1; p <= engine::kMaxPlayers; ++p) {
-    const int bx = origins[p - 1][0], by = origins[p - 1][1];
     for (const ButtonPlace& b : kButtons) {
       engine::SetDrawColour(static_cast<float>(b.r), static_cast<float>(b.g), static_cast<float>(b.b));
-      KeyButton((p - 1) * 20 + b.control, bx + b.dx, by + b.dy);
+      KeyButton((p - 1) * 20 + b.control, corners[static_cast<size_t>(i)][0], corners[static_cast<size_t>(i)][1],
+                i == pointed);
+      ++i;
     }
   }
 }

@@ -215,6 +215,38 @@ TEST_F(SettingsTest, KeyButtonsTakeTheFirstInputWhileThePanelIsOpen) {
   EXPECT_NE(harness::ReadFile(Root() + "/Setup.ini").find("Key=0,300"), std::string::npos);
 }
 
+// The action diamond's 48 x 48 buttons overlap; one press binds the one
+// under the pointer whose centre is nearest. Player 1's block is at
+// (250, 30) with the panel open: action 4 at (440, 30), 3 at (405, 60),
+// 2 at (475, 60), 1 at (440, 90).
+TEST_F(SettingsTest, OnePressBindsTheOneNearestButton) {
+  OpenPanel();
+  const int kK = key::A + 10;
+  struct Case {
+    int x, y, entry;
+  };
+  const Case cases[] = {
+      {445, 70, engine::kControlAction3},   // over 3 and 4
+      {470, 70, engine::kControlAction4},   // over 4 only
+      {450, 100, engine::kControlAction1},  // over 3 and 1
+      {480, 70, engine::kControlAction4},   // over 4 and 2
+      {500, 100, engine::kControlAction2},  // over 2 only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    engine::ResetSettings();
+    const auto before = KeyBindings;
+    Point(c.x, c.y);
+    hl::PressKey(kK);
+    Frame();
+    hl::ReleaseKey(kK);
+    Point(700, 700);
+    auto want = before;
+    want[static_cast<size_t>(c.entry)] = kK;
+    EXPECT_EQ(KeyBindings, want);
+  }
+}
+
 // The pad is pulled out while the pointer is over a key button and its
 // button is held: the button taken stays, and the unplugged pad (its
 // trigger resting at one end) offers no phantom input.
