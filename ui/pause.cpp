@@ -215,7 +215,9 @@ void TakeScreenshot() {
   engine::LogLine("\tSaved Screenshot " + std::to_string(saved));
   engine::LogLine("");
   media::ChangeDir(gameFolder);
-  engine::PostComment("Saved Screenshot", 1);
+  // The notice says what happened: an unwritable folder or a full disk
+  // must not look like a saved picture.
+  engine::PostComment(saved == 1 ? "Saved Screenshot" : "Screenshot could not be saved", 1);
 }
 
 }  // namespace ui
