@@ -6,6 +6,7 @@
 
 #include "audio/music.h"
 #include "engine/assets.h"
+#include "engine/controls.h"
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "assets/icon_cells.h"
@@ -99,6 +100,9 @@ void PostComment(const media::Str& text, int c) {
 }
 
 int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
+  // A pad plugged in since the last frame is usable from the next one.
+  RefreshJoysticks();
+
   // 1. Popups.
   DrawPopups();
 

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "engine/controls.h"
 #include "engine/log.h"
 #include "engine/mainflow.h"
 #include "engine/settings.h"
@@ -86,6 +87,12 @@ bool ReadLine(const media::Str& line, bool& driverNamed) {
     const int index = AbsoluteInt(media::FieldOf(value, ",", 1));
     const int code = AbsoluteInt(media::FieldOf(value, ",", 2));
     if (index >= 0 && index < 100) KeyBindings[static_cast<size_t>(index)] = code;
+  } else if (key == "JOYPAD") {
+    // "n,0" switches joypad n off, "n,1" on; files without the line keep
+    // every pad on.
+    const int n = AbsoluteInt(media::FieldOf(value, ",", 1));
+    if (n >= 1 && n <= kMaxPlayers)
+      Controls.SwitchedOn[static_cast<size_t>(n)] = AbsoluteInt(media::FieldOf(value, ",", 2)) != 0 ? 1 : 0;
   } else if (key == "MASTER") {
     ReadVolume(Master, "Master", value);
   } else if (key == "SOUND") {
@@ -164,6 +171,7 @@ void LoadSetup() {
     }
   }
   PushAudioLevels();
+  ApplyJoypadSwitches();
   if (!driverNamed) ChooseDefaultAudioDriver();
   SelectAudioDriver();
   LogLine("\tRequested Resolution : " + std::to_string(Settings[Width]) + "x" +
@@ -211,6 +219,8 @@ void SaveSetup() {
     if (code > 0 || DefaultKeyBinding(i) > 0)
       out->WriteLine("Key=" + std::to_string(i) + "," + std::to_string(code > 0 ? code : 0));
   }
+  for (int n = 1; n <= kMaxPlayers; ++n)
+    if (Controls.SwitchedOn[static_cast<size_t>(n)] == 0) out->WriteLine("Joypad=" + std::to_string(n) + ",0");
   out->Close();
 }
 

@@ -194,7 +194,7 @@ void AudioColumn() {
     if (joy.enabled == 0) media::SetAlpha(0.2f);
     if (engine::MouseInRect(x0, y, media::TextWidth(joy.name), 14) && engine::Frame.MouseClick1 != 0) {
       engine::Frame.MouseClick1 = 0;
-      joy.enabled = 1 - joy.enabled;
+      engine::SwitchJoypad(n, joy.enabled == 0 ? 1 : 0);
     }
     engine::DrawTextAligned(x0, y, joy.name, 0, 0);
   }

@@ -3,15 +3,18 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/controls.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
 #include "support/engine_support.h"
 #include "media/sound/audio.h"
 #include "media/platform/files.h"
+#include "media/headless/headless.h"
 
 namespace {
 
+namespace hl = media::headless;
 using engine::KeyBindings;
 using engine::Settings;
 
@@ -284,6 +287,41 @@ TEST_F(SetupTest, ClearedBindingsStayClearedAcrossARestart) {
        "Key=13,86\r\nKey=20,65\r\n");
   EXPECT_EQ(KeyBindings[0], 38);
   EXPECT_EQ(KeyBindings[20], 65);
+}
+
+// The joypad list's on/off switches outlast a restart; a file without them
+// (an older one) leaves every pad on.
+TEST_F(SetupTest, JoypadSwitchesAreKeptAndOlderFilesLeaveEveryPadOn) {
+  hl::AttachJoystick(0, "One", 4);
+  hl::AttachJoystick(1, "Two", 4);
+  struct Case {
+    const char* what;
+    std::vector<int> off;  // pads switched off before the save
+  };
+  const Case cases[] = {{"pad 2 off", {2}}, {"pads 1 and 4 off", {1, 4}}, {"all on", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::ResetControls();
+    engine::CalibrateJoysticks();
+    engine::LoadSetup();
+    for (int n : c.off) engine::SwitchJoypad(n, 0);
+    const auto switched = engine::Controls.SwitchedOn;
+    engine::SaveSetup();
+    engine::ResetControls();  // a restart: calibrated before the file is read
+    engine::CalibrateJoysticks();
+    engine::LoadSetup();
+    EXPECT_EQ(engine::Controls.SwitchedOn, switched);
+    for (int p = 1; p <= 2; ++p) EXPECT_EQ(engine::Controls.Joy[static_cast<size_t>(p)].enabled, switched[p]) << p;
+  }
+  engine::ResetControls();
+  engine::CalibrateJoysticks();
+  Load("[Controls]\r\nKey=0,38\r\n");
+  EXPECT_EQ(engine::Controls.SwitchedOn, (std::array<int, 5>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(engine::Controls.Joy[2].enabled, 1);
+  Load("Joypad=2,0\r\nJoypad=9,0\r\nJoypad=2\r\n");  // the last line switches it on again
+  EXPECT_EQ(engine::Controls.Joy[2].enabled, 1);
+  Load("Joypad=2,0\r\nJoypad=9,0\r\n");
+  EXPECT_EQ(engine::Controls.Joy[2].enabled, 0);
 }
 
 TEST_F(SetupTest, SaveGoesWhereTheFileWasReadWhicheverFolderIsCurrent) {

@@ -264,6 +264,58 @@ TEST_F(SettingsTest, APadPulledOutDuringRedefinitionOffersNothing) {
   EXPECT_EQ(KeyBindings[0], 331);
 }
 
+// Pulled out and plugged in again while the pointer is over a key button:
+// the pad takes its old port with its rest values, offers nothing until
+// pressed, and then binds as before.
+TEST_F(SettingsTest, APadPluggedInAgainDuringRedefinitionBindsAsBefore) {
+  hl::AttachJoystick(0, "Pad", 8);
+  hl::SetJoyAxis(0, 2, -1.0f);  // Z rests at -1
+  engine::CalibrateJoysticks();
+  OpenPanel();
+  Point(320, 40);
+  hl::SetJoyButton(0, 1, true);
+  Frame();
+  hl::DetachJoystick(0);
+  Frames(3);
+  hl::AttachJoystick(0, "Pad", 8);
+  hl::SetJoyAxis(0, 2, -1.0f);  // back at its rest
+  Frames(3);
+  EXPECT_EQ(KeyBindings[0], 331);
+  hl::SetJoyButton(0, 3, true);
+  Frame();
+  EXPECT_EQ(KeyBindings[0], 333);
+  EXPECT_EQ(engine::Controls.JoysticksInUse, 1);
+}
+
+// A pad plugged in while the game runs takes the next port, shows in the
+// joypad list and steers at once; one plugged into a port whose pad is
+// switched off stays off.
+TEST_F(SettingsTest, APadPluggedInLaterIsListedAndUsableAtOnce) {
+  engine::CalibrateJoysticks();  // none at start-up
+  ASSERT_EQ(engine::Controls.JoysticksInUse, 0);
+  KeyBindings[0] = 330;  // player 1 up: pad 1, button 0
+  KeyBindings[20] = 380;  // player 2 up: pad 2, button 0
+  engine::SwitchJoypad(2, 0);
+  Frame();
+  hl::AttachJoystick(0, "Late Pad", 8);
+  hl::AttachJoystick(1, "Later Pad", 8);
+  Frame();
+  EXPECT_EQ(engine::Controls.JoysticksInUse, 2);
+  EXPECT_EQ(engine::Controls.Joy[1].name, "Late Pad");
+  hl::SetJoyButton(0, 0, true);
+  hl::SetJoyButton(1, 0, true);
+  EXPECT_EQ(engine::ControlDown(engine::kControlUp, 1), 1);
+  EXPECT_EQ(engine::ControlDown(engine::kControlUp, 2), 0);
+  hl::SetJoyButton(0, 0, false);
+  // Listed: its line switches it off like any other.
+  OpenPanel();
+  Point(1005, 20 + 230 + 7);
+  Click(1);
+  EXPECT_EQ(engine::Controls.Joy[1].enabled, 0);
+  Click(1);
+  EXPECT_EQ(engine::Controls.Joy[1].enabled, 1);
+}
+
 TEST_F(SettingsTest, MouseModeHidesTheKeyButtons) {
   engine::Controls.ControlMode = 1;
   OpenPanel();
