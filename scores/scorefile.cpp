@@ -217,7 +217,10 @@ std::shared_ptr<Scores> ParseRecordText(const Str& text) {
   return r;
 }
 
-ScoreFileReport LoadScores() {
+namespace {
+
+// Reads the player's own score file (see LoadScores).
+ScoreFileReport LoadOwnFile() {
   ScoreFileReport report;
   if (media::PathType(ScoreFilePath()) == 0) return report;
   const media::FileStamp stamp = media::StampOf(ScoreFilePath());
@@ -248,6 +251,64 @@ ScoreFileReport LoadScores() {
   if (file.skipped > 0)
     report.note = "\tSkipped " + std::to_string(file.skipped) + " unreadable line(s) in " +
                   ScoreFileName;
+  return report;
+}
+
+// Says that the file beside the assets has been carried over; its presence
+// keeps the file from being read again (records pruned since would
+// otherwise come back at every start).
+Str CarriedMarkPath() { return ScoreFilePath() + ".carried"; }
+
+void AddNote(ScoreFileReport& report, const Str& line) {
+  report.note += (report.note.empty() ? "" : "\n") + line;
+}
+
+// A score file that a copy running in place left in the game folder, when
+// the player's files now go to the data folder (the game's folder is
+// read-only): its records and, when the player has none yet, its
+// credentials join the table once, and the player's file is written with
+// them. The old file is only read. Unreadable lines of it are kept beside
+// the player's file, as a damaged file of its own would be.
+void CarryFileBesideTheAssets(ScoreFileReport& report) {
+  const media::UserFolders& folders = media::CurrentUserFolders();
+  const Str old = ScoreFileName;  // the current folder is the game folder
+  if (folders.inPlace || ScoreFilePath() == old) return;
+  if (media::PathType(old) != 1 || media::PathType(CarriedMarkPath()) != 0) return;
+  std::vector<uint8_t> bytes;
+  if (!media::ReadFileBytes(old, bytes)) {
+    AddNote(report, Str("\t") + media::CurrentDir() + "/" + ScoreFileName + " could not be read");
+    return;
+  }
+  const FileContent file = Parse(bytes);
+  if (file.credentialsRead && OnlineName.empty() && OnlinePassword.empty()) {
+    OnlineName = file.name;
+    OnlinePassword = file.password;
+  }
+  if (report.records == 0 && !file.records.empty()) PlayerName = file.records.front()->Name;
+  MergeUnseen(file);
+  if (file.skipped > 0) {
+    const Str kept = DamagedName();
+    if (!media::WriteFileBytes(kept, bytes)) {
+      AddNote(report, "\t" + Str(ScoreFileName) + " beside the assets has unreadable lines that could not be kept as " +
+                          kept + ", so it was not carried over");
+      return;
+    }
+    AddNote(report, "\t" + Str(ScoreFileName) + " beside the assets had unreadable lines; kept as " + kept);
+  }
+  const ScoreFileReport saved = SaveScores();
+  if (!saved.note.empty()) AddNote(report, saved.note);
+  if (!saved.ok) return;  // tried again at the next load
+  const Str source = media::CurrentDir() + "/" + ScoreFileName;
+  media::WriteFileBytesSafely(CarriedMarkPath(), "Its records were carried into " + ScoreFilePath() + " from " +
+                                                     source + "\r\n");
+  AddNote(report, "\tCarried " + std::to_string(file.records.size()) + " record(s) from " + source);
+}
+
+}  // namespace
+
+ScoreFileReport LoadScores() {
+  ScoreFileReport report = LoadOwnFile();
+  if (report.ok) CarryFileBesideTheAssets(report);
   return report;
 }
 
