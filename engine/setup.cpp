@@ -70,10 +70,10 @@ bool ReadLine(const media::Str& line, bool& driverNamed) {
   } else if (key == "GFX ENGINE" || key == "GFXENGINE") {
     if (upperValue == "DX9") {
       Settings[GfxEngine] = 1;
-      LogLine("\tDirectX 9 Mode");
+      LogLine("\tSDL Renderer Mode");
     } else if (upperValue == "DX7") {
       Settings[GfxEngine] = 2;
-      LogLine("\tDirectX 7 Mode");
+      LogLine("\tSoftware Mode");
     }
   } else if (key == "WIDTH") {
     Settings[Width] = AbsoluteInt(value);

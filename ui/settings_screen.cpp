@@ -35,6 +35,8 @@ int& PanelOffset = g_panel.offset;
 
 bool PanelSlidAway() { return PanelOffset < -250; }
 
+const char* const RendererLabels[3] = {"OpenGL|Optimum", "SDL Renderer|Alternative", "Software|Backup"};
+
 void ResetSettingsScreen() { g_panel = Panel{}; }
 
 namespace {
@@ -117,7 +119,7 @@ void GraphicsColumn(const ArrowHits& arrows) {
 
   engine::SetDrawColour(80, 255, 80);
   OptionButton(engine::ESS, 20, 146, icon::kFilmAllFrames, {"Draw all Frames|Decent System", "Frameskip|Slow System"});
-  OptionButton(engine::GfxEngine, 20, 184, icon::kFilmAllFrames, {"OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup"});
+  OptionButton(engine::GfxEngine, 20, 184, icon::kFilmAllFrames, {RendererLabels[0], RendererLabels[1], RendererLabels[2]});
 
   // Apply: saves, closes the panel and reopens the display with the choice.
   media::SetScale(1, 1);

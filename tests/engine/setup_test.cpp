@@ -49,8 +49,8 @@ TEST_F(SetupTest, ForgivingReaderTable) {
       {"Fullscreen = 1", [] { return Settings[engine::Fullscreen] == 0; }, ""},
       {"Fullscreen = True = yes", [] { return Settings[engine::Fullscreen] == 1; }, ""},
       // Both key forms of the renderer; DX7/DX9 in any case; OpenGL keeps the default.
-      {"gfxengine=dx7", [] { return Settings[engine::GfxEngine] == 2; }, "\tDirectX 7 Mode"},
-      {"GFX Engine = Dx9", [] { return Settings[engine::GfxEngine] == 1; }, "\tDirectX 9 Mode"},
+      {"gfxengine=dx7", [] { return Settings[engine::GfxEngine] == 2; }, "\tSoftware Mode"},
+      {"GFX Engine = Dx9", [] { return Settings[engine::GfxEngine] == 1; }, "\tSDL Renderer Mode"},
       {"GFX ENGINE=DX7", [] { return Settings[engine::GfxEngine] == 2; }, ""},
       {"GFX Engine = OpenGL", [] { return Settings[engine::GfxEngine] == 0; }, ""},
       {"GFX Engine = DX8", [] { return Settings[engine::GfxEngine] == 0; }, ""},

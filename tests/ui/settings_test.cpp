@@ -137,6 +137,12 @@ TEST_F(SettingsTest, ArrowPressesFromBeforeThePanelAreDropped) {
   EXPECT_EQ(Settings[engine::ModeIndex], 1);
 }
 
+// The renderer button names what runs here; no slot is DirectX.
+TEST_F(SettingsTest, RendererLabelsNameWhatRuns) {
+  const std::vector<std::string> labels(ui::RendererLabels, ui::RendererLabels + 3);
+  EXPECT_EQ(labels, (std::vector<std::string>{"OpenGL|Optimum", "SDL Renderer|Alternative", "Software|Backup"}));
+}
+
 TEST_F(SettingsTest, OptionButtonsCycleThroughTheirLabels) {
   engine::AudioDriverList = {"FreeMixer", "FreeMixer alsa", "FreeMixer pulseaudio", "a", "b", "c", "d", "e"};
   OpenPanel();
