@@ -101,7 +101,9 @@ int CodeDown(int code) {
   const int d = code % 50;
   if (d <= 11) return AxisHeld(p, d) ? 1 : 0;
   if (d == kHatUp || d == kHatRight || d == kHatDown || d == kHatLeft) return HatHeld(p, d) ? 1 : 0;
-  if (d >= kFirstButton) return media::JoyButtonDown(d - kFirstButton, p - 1) ? 1 : 0;
+  // Buttons 0-18 only: 49 would be button 19, which the scan never offers.
+  if (d >= kFirstButton && d < kFirstButton + kButtonCount)
+    return media::JoyButtonDown(d - kFirstButton, p - 1) ? 1 : 0;
   return 0;
 }
 
