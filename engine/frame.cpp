@@ -2,6 +2,7 @@
 // end of every frame of every screen.
 #include "engine/frame.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "audio/music.h"
@@ -58,9 +59,14 @@ void DrawDebugOverlay() {
 }
 
 void DrawComments() {
-  int y = Display.VirtualHeight - 16;
   media::SetScale(1, 1);
   UseCommonFont(3);
+  // The lowest line's box ends at the bottom edge, and each newer one sits
+  // a whole line above: on small displays the font is taller than the
+  // 16 units the lines were first laid out for.
+  const int height = media::TextHeight();
+  int y = Display.VirtualHeight - std::max(16, height);
+  const int step = std::max(14, height);
   for (const auto& c : Frame.CommentList) {
     ++c->tick;
     const bool fresh = c->tick < 60;  // yellow with black text at first
@@ -71,7 +77,7 @@ void DrawComments() {
     if (fresh) SetDrawColour(0, 0, 0, 1);
     else SetDrawColour(255, 255, 255, 1);
     DrawTextAligned(0, y, c->txt, 0, 0);
-    y -= 14;
+    y -= step;
     if (c->tick == 180) Frame.CommentList.Remove(c);
   }
 }

@@ -77,6 +77,13 @@ void FlushInput() {
   g_in.mouse_hits.fill(0);
 }
 
+void FlushHits() {
+  PumpEvents();
+  g_in.key_hits.fill(0);
+  g_in.chars.clear();
+  g_in.mouse_hits.fill(0);
+}
+
 // ---- Mouse ---------------------------------------------------------------------
 int MouseIsDown(int button) {
   PumpEvents();

@@ -15,6 +15,10 @@ int KeyIsDown(int code);
 int KeyHitCount(int code);  // presses since the last call for that key, then cleared
 int NextChar();             // next typed character (its code), 0 when the queue is empty
 void FlushInput();          // keys, buttons, hit counts and the character queue
+// Drops the presses counted so far (key and button hits, typed characters)
+// and keeps what is held: a screen that begins calls it, so presses made
+// before it do not act in it.
+void FlushHits();
 
 int MouseIsDown(int button);    // 1 left, 2 right, 3 middle
 int MouseHitCount(int button);
