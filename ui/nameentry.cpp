@@ -39,7 +39,8 @@ media::Str EditText(const media::Str& text, const TextRules& rules) {
   const int c = media::NextChar();
   // Text is one byte per character: codes above 255 cannot be stored and
   // would make the whole score record unreadable, so they are not taken.
-  if (c >= 32 && c <= 255) {
+  const bool full = rules.maxLength > 0 && media::Len(result) >= rules.maxLength;
+  if (c >= 32 && c <= 255 && !full) {
     const char typed = static_cast<char>(c);
     result += media::Str(rules.replaced).find(typed) == media::Str::npos ? typed : '_';
   }

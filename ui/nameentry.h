@@ -11,6 +11,8 @@ struct TextRules {
   // Typed characters that become "_" (those the field's file or request
   // cannot keep).
   const char* replaced = "";
+  // No character is taken beyond this many (0: no limit).
+  int maxLength = 0;
 };
 
 // Applies one frame's typing to text: at most one typed character (codes

@@ -10,6 +10,7 @@
 #include "media/render/graphics.h"
 #include "media/platform/input.h"
 #include "scores/dates.h"
+#include "scores/wire.h"
 
 namespace ui {
 
@@ -28,7 +29,7 @@ constexpr int kPointStep = 18;     // graph x distance between records
 constexpr int kRowHeight = 17;
 constexpr int kKeptNewest = 50;    // a variant keeps its 50 newest records ...
 constexpr int kMaxScroll = 1000;   // ... plus its 25 best
-constexpr int kNameChars = 24;
+constexpr int kNameChars = scores::MaxNameLength;
 
 bool Matches(const scores::Scores& r, int mode, int level, int flags) {
   return r.GameMode == mode && r.Level == level && r.GameFlags == flags;

@@ -304,6 +304,11 @@ void TitleMenu() {
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
 
     const bool escape = media::KeyIsDown(media::key::Escape) != 0;
+    if (escape && Title.focus != FormFocus::kNone) {
+      // Escape in a login field leaves the field, not the title.
+      Title.focus = FormFocus::kNone;
+      Title.escapeLatch = true;
+    }
     Title.escapeLatch = Title.escapeLatch && escape;
     if (!Title.escapeLatch && escape) return;
   }
