@@ -90,7 +90,7 @@ constexpr const char* kAxisNames[12] = {"Y-", "Y+", "X-", "X+", "Z-", "Z+",
 }  // namespace
 
 int CodeDown(int code) {
-  if (code >= 10 && code <= 254) return media::KeyIsDown(code) ? 1 : 0;
+  if (code >= 10 && code <= 254) return media::KeyDownOrTapped(code) ? 1 : 0;
   if (code < kFirstJoystickCode) return 0;
   const int p = code / 50 - 5;
   if (p < 1 || p > kMaxPlayers) return 0;  // a hand-edited code beyond joystick 4
@@ -114,9 +114,9 @@ int ControlDown(int control, int player) {
 }
 
 int ScanInput() {
-  if (media::KeyIsDown(media::key::F11) || media::KeyIsDown(media::key::F12)) return 0;
+  if (media::KeyDownOrTapped(media::key::F11) || media::KeyDownOrTapped(media::key::F12)) return 0;
   for (int k = 1; k <= 255; ++k)
-    if (media::KeyIsDown(k)) return k;
+    if (media::KeyDownOrTapped(k)) return k;
   for (int p = 1; p <= Controls.JoysticksInUse; ++p) {
     const JoystickCalibration& joy = Controls.Joy[static_cast<size_t>(p)];
     if (joy.enabled == 0 || !media::JoyAttached(p - 1)) continue;

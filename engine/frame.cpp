@@ -125,7 +125,7 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   int result = kPauseNotRun;
   if (Frame.FrameParity == 0 || Settings[ESS] == 0) {
     if (media::KeyHitCount(media::key::F11) && g_hooks.takeScreenshot) g_hooks.takeScreenshot();
-    if (media::KeyIsDown(media::key::Escape) && Frame.PauseState == PauseMode::kInGame) {
+    if (media::KeyDownOrTapped(media::key::Escape) && Frame.PauseState == PauseMode::kInGame) {
       Frame.PauseState = PauseMode::kMenuOpen;
       const int started = media::Millisecs();
       result = g_hooks.pauseMenu ? g_hooks.pauseMenu() : kPauseContinue;
@@ -156,6 +156,8 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   Frame.MouseY = media::Trunc(media::VirtualMouseY());
   Frame.MouseClick1 = media::MouseHitCount(1);
   Frame.MouseClick2 = media::MouseHitCount(2);
+  // Presses from before the frame that ends now stop reading as held.
+  media::LatchTaps();
 
   // 11. Pace at about 60 frames per second; always sleeps at least once. The
   // drawing so far is handed to the driver first, so a GPU (or a GL that

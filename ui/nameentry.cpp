@@ -67,7 +67,8 @@ void EnterName() {
     engine::DrawTextAligned(x, vh / 2, scores::PlayerName + cursor, 0, 1);
 
     const bool confirmed =
-        media::KeyHitCount(media::key::Enter) > 0 || media::MouseIsDown(1) || media::KeyIsDown(media::key::Escape);
+        media::KeyHitCount(media::key::Enter) > 0 || media::MouseDownOrClicked(1) ||
+        media::KeyDownOrTapped(media::key::Escape);
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
     if (confirmed) break;
   }

@@ -37,7 +37,7 @@ const char* LoginMessage() {
 namespace {
 
 int VH() { return engine::Display.VirtualHeight; }
-bool Button1() { return media::MouseIsDown(1) != 0; }
+bool Button1() { return media::MouseDownOrClicked(1) != 0; }
 
 constexpr int kFieldWidth = 200, kFieldHeight = 30;
 

@@ -41,6 +41,8 @@ int VH() { return engine::Display.VirtualHeight; }
 // not reopen or close at once on the press that opened it.
 void WaitForEscapeRelease() {
   while (media::KeyIsDown(media::key::Escape)) media::Delay(1);
+  // The press that opened (or closed) the menu must not read as held after.
+  media::FlushHits();
 }
 
 struct MenuInput {
@@ -56,9 +58,9 @@ MenuInput ReadMenuInput() {
     in.action = in.action || engine::ControlDown(engine::kControlAction1, p) ||
                 engine::ControlDown(engine::kControlAction2, p);
   }
-  in.up = in.up || media::KeyIsDown(media::key::Up);
-  in.down = in.down || media::KeyIsDown(media::key::Down);
-  in.action = in.action || media::KeyIsDown(media::key::Space);
+  in.up = in.up || media::KeyDownOrTapped(media::key::Up);
+  in.down = in.down || media::KeyDownOrTapped(media::key::Down);
+  in.action = in.action || media::KeyDownOrTapped(media::key::Space);
   return in;
 }
 
@@ -180,7 +182,7 @@ int PauseMenu() {
     engine::SetDrawScale(sx, sy);
     DrawTitles(kTitlesUnder + 1, kTitlesUnder + kTitlesOver, angle);
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
-    if (media::KeyIsDown(media::key::Escape))
+    if (media::KeyDownOrTapped(media::key::Escape))
       result = selection == 1 ? engine::kPauseQuit : engine::kPauseContinue;
   }
   media::SeedRandom(media::Millisecs());

@@ -43,7 +43,7 @@ int PointHeight(int64_t score, int64_t maximum) {
   return v < 0 ? 0 : (v > kGraphHeight ? kGraphHeight : static_cast<int>(v));
 }
 
-bool Button1() { return media::MouseIsDown(1) != 0; }
+bool Button1() { return media::MouseDownOrClicked(1) != 0; }
 
 void DrawDetails(const scores::Scores& r, int x, int w, int base, bool online) {
   const int t = base - 425;

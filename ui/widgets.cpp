@@ -74,7 +74,7 @@ int VolumeSlider(int value, int x, int y, const media::Str& label) {
   media::SetScale(1, 1.5f);
   engine::DrawSprite(sheet, x + value - 9, y, icon::kSliderKnob, engine::kImages);
   engine::SetDrawColour(80, 180, 255);
-  if (engine::MouseInRect(x - 2, y - 4, 100, 24) && media::MouseIsDown(1))
+  if (engine::MouseInRect(x - 2, y - 4, 100, 24) && media::MouseDownOrClicked(1))
     value = engine::Frame.MouseX - x + 2;
   media::SetScale(1, 1);
   engine::DrawTextAligned(x, y + 20, label + " : " + std::to_string(value), 0, 0);

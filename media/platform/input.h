@@ -11,13 +11,22 @@ constexpr int kKeyCount = 256;
 constexpr int kCharQueueSize = 256;
 constexpr int kMaxJoysticks = 8;
 
-int KeyIsDown(int code);
+int KeyIsDown(int code);    // held at this moment (what a wait for a release needs)
 int KeyHitCount(int code);  // presses since the last call for that key, then cleared
 int NextChar();             // next typed character (its code), 0 when the queue is empty
-void FlushInput();          // keys, buttons, hit counts and the character queue
-// Drops the presses counted so far (key and button hits, typed characters)
-// and keeps what is held: a screen that begins calls it, so presses made
-// before it do not act in it.
+// Held, or pressed since the latch before the last (LatchTaps): a press
+// however short, even one whose release came with it, reads as held for at
+// least one whole frame, whichever of the frame's readers looks first.
+// Screens read their once-a-frame inputs with these.
+int KeyDownOrTapped(int code);
+int MouseDownOrClicked(int button);
+// Called once per frame by the frame service: presses older than the
+// previous frame stop reading as held.
+void LatchTaps();
+void FlushInput();          // keys, buttons, hit counts, taps and the character queue
+// Drops the presses counted so far (key and button hits and taps, typed
+// characters) and keeps what is held: a screen that begins calls it, so
+// presses made before it do not act in it.
 void FlushHits();
 
 int MouseIsDown(int button);    // 1 left, 2 right, 3 middle
