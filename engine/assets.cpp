@@ -4,6 +4,7 @@
 // "Missing" line in the log.
 #include "engine/assets.h"
 
+#include <algorithm>
 #include <set>
 
 #include "audio/sfx.h"
@@ -176,7 +177,11 @@ void LoadCommonObjects() {
   Loaded.Badges = Anim("badges.png", 64, 64, 16, 3);
   LoadSoundEffects();
   const scores::ScoreFileReport scores = scores::LoadScores();
-  if (!scores.note.empty()) LogLine(scores.note);
+  for (size_t start = 0; start < scores.note.size();) {
+    const size_t end = std::min(scores.note.find('\n', start), scores.note.size());
+    LogLine(scores.note.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 void LoadGameImages() {

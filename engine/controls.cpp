@@ -90,7 +90,7 @@ constexpr const char* kAxisNames[12] = {"Y-", "Y+", "X-", "X+", "Z-", "Z+",
 }  // namespace
 
 int CodeDown(int code) {
-  if (code >= 10 && code <= 254) return media::KeyIsDown(code) ? 1 : 0;
+  if (code >= 10 && code <= 254) return media::KeyDownOrTapped(code) ? 1 : 0;
   if (code < kFirstJoystickCode) return 0;
   const int p = code / 50 - 5;
   if (p < 1 || p > kMaxPlayers) return 0;  // a hand-edited code beyond joystick 4
@@ -101,7 +101,9 @@ int CodeDown(int code) {
   const int d = code % 50;
   if (d <= 11) return AxisHeld(p, d) ? 1 : 0;
   if (d == kHatUp || d == kHatRight || d == kHatDown || d == kHatLeft) return HatHeld(p, d) ? 1 : 0;
-  if (d >= kFirstButton) return media::JoyButtonDown(d - kFirstButton, p - 1) ? 1 : 0;
+  // Buttons 0-18 only: 49 would be button 19, which the scan never offers.
+  if (d >= kFirstButton && d < kFirstButton + kButtonCount)
+    return media::JoyButtonDown(d - kFirstButton, p - 1) ? 1 : 0;
   return 0;
 }
 
@@ -112,9 +114,9 @@ int ControlDown(int control, int player) {
 }
 
 int ScanInput() {
-  if (media::KeyIsDown(media::key::F11) || media::KeyIsDown(media::key::F12)) return 0;
+  if (media::KeyDownOrTapped(media::key::F11) || media::KeyDownOrTapped(media::key::F12)) return 0;
   for (int k = 1; k <= 255; ++k)
-    if (media::KeyIsDown(k)) return k;
+    if (media::KeyDownOrTapped(k)) return k;
   for (int p = 1; p <= Controls.JoysticksInUse; ++p) {
     const JoystickCalibration& joy = Controls.Joy[static_cast<size_t>(p)];
     if (joy.enabled == 0 || !media::JoyAttached(p - 1)) continue;
@@ -155,18 +157,48 @@ media::Str KeyName(int code) {
 
 media::Str BoundKeyName(int code) { return code == 0 ? media::Str("?!") : KeyName(code); }
 
+namespace {
+
+void Calibrate(int p) {
+  JoystickCalibration& joy = Controls.Joy[static_cast<size_t>(p)];
+  const int port = p - 1;
+  joy.buttonMask = media::JoyButtonCaps(port);
+  joy.name = media::JoyName(port);
+  for (int axis = 0; axis < 6; ++axis) joy.rest[static_cast<size_t>(axis)] = AxisValue(axis, port);
+  joy.enabled = Controls.SwitchedOn[static_cast<size_t>(p)] != 0 ? 1 : 0;
+  joy.hat = media::JoyHat(port) == -1.0f ? 1 : 0;
+  joy.calibrated = media::JoyAttached(port) != 0;
+}
+
+}  // namespace
+
 void CalibrateJoysticks() {
   Controls.JoysticksInUse = std::min(media::JoyCount(), kMaxPlayers);
   for (auto& joy : Controls.Joy) joy = JoystickCalibration{};
-  for (int p = 1; p <= Controls.JoysticksInUse; ++p) {
-    JoystickCalibration& joy = Controls.Joy[static_cast<size_t>(p)];
-    const int port = p - 1;
-    joy.buttonMask = media::JoyButtonCaps(port);
-    joy.name = media::JoyName(port);
-    for (int axis = 0; axis < 6; ++axis) joy.rest[static_cast<size_t>(axis)] = AxisValue(axis, port);
-    joy.enabled = 1;
-    joy.hat = media::JoyHat(port) == -1.0f ? 1 : 0;
+  for (int p = 1; p <= Controls.JoysticksInUse; ++p) Calibrate(p);
+}
+
+void RefreshJoysticks() {
+  const int count = std::min(media::JoyCount(), kMaxPlayers);
+  for (int p = 1; p <= count; ++p) {
+    const JoystickCalibration& joy = Controls.Joy[static_cast<size_t>(p)];
+    if (!media::JoyAttached(p - 1)) continue;  // unplugged: it keeps its calibration
+    // A pad plugged in again into its old port keeps its rest values.
+    const bool known = p <= Controls.JoysticksInUse && joy.calibrated && joy.name == media::JoyName(p - 1);
+    if (!known) Calibrate(p);
   }
+  Controls.JoysticksInUse = std::max(Controls.JoysticksInUse, count);
+}
+
+void SwitchJoypad(int n, int on) {
+  if (n < 1 || n > kMaxPlayers) return;
+  Controls.SwitchedOn[static_cast<size_t>(n)] = on != 0 ? 1 : 0;
+  Controls.Joy[static_cast<size_t>(n)].enabled = on != 0 && n <= Controls.JoysticksInUse ? 1 : 0;
+}
+
+void ApplyJoypadSwitches() {
+  for (int p = 1; p <= Controls.JoysticksInUse; ++p)
+    Controls.Joy[static_cast<size_t>(p)].enabled = Controls.SwitchedOn[static_cast<size_t>(p)];
 }
 
 }  // namespace engine

@@ -27,9 +27,11 @@ enum Control : int {
   kControlAction4 = 13,
 };
 
-// Calibration of one joystick, taken at start-up while it is untouched.
+// Calibration of one joystick, taken while it is untouched: at start-up,
+// or in the frame a pad plugged in later is first seen.
 struct JoystickCalibration {
-  int enabled = 0;
+  int enabled = 0;              // calibrated and switched on: its inputs are read
+  bool calibrated = false;      // the rest values came from the plugged-in device
   int hat = 0;                  // 1: the hat read "centred" at calibration
   std::array<float, 6> rest{};  // X, Y, Z, U, V, R rest values (-1..1)
   int buttonMask = 0;           // one bit per button the device has
@@ -37,8 +39,11 @@ struct JoystickCalibration {
 };
 
 struct ControlState {
-  int JoysticksInUse = 0;  // joysticks found at start-up, at most 4
+  int JoysticksInUse = 0;  // joystick ports seen so far, at most 4
   std::array<JoystickCalibration, kMaxPlayers + 1> Joy;  // entries 1-4 used
+  // The player's on/off choice per joypad (entries 1-4), kept in Setup.ini
+  // ("Joypad=n,0" for one switched off); every pad is on until then.
+  std::array<int, kMaxPlayers + 1> SwitchedOn{1, 1, 1, 1, 1};
   int ControlMode = 0;     // 0 keys and joypads, 1 mouse
 };
 
@@ -59,5 +64,13 @@ media::Str KeyName(int code);
 media::Str BoundKeyName(int code);
 // Counts the joysticks (at most 4) and records their rest values.
 void CalibrateJoysticks();
+// Takes in pads plugged in since: a new port (or one whose pad was not
+// plugged in when it was calibrated, or now holds another pad) is
+// calibrated and counted, so the pad can be used at once. Run every frame.
+void RefreshJoysticks();
+// Switches joypad n (1-4) on or off, and remembers the choice for Setup.ini.
+void SwitchJoypad(int n, int on);
+// Applies SwitchedOn to the calibrated pads (after Setup.ini is read).
+void ApplyJoypadSwitches();
 
 }  // namespace engine

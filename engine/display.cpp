@@ -29,8 +29,9 @@ struct Opening {
 };
 Opening g_opening;
 const char* const kRuler = "-=-=-=-=-=-=-=-=-=-=-=-=-=-";  // 27 characters
-const char* const kDriverLines[3] = {"\tUsing OpenGL Driver", "\tUsing DirectX 9 Driver",
-                                     "\tUsing DirectX 7 Driver"};
+// What runs in each slot (Setup.ini still names slots 1 and 2 "DX9", "DX7").
+const char* const kDriverLines[3] = {"\tUsing OpenGL Driver", "\tUsing SDL Renderer Driver",
+                                     "\tUsing Software Driver"};
 
 // 4:3, 16:9 and 16:10 modes only, each size once (depth and rate ignored).
 void BuildModeList() {

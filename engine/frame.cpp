@@ -2,10 +2,12 @@
 // end of every frame of every screen.
 #include "engine/frame.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "audio/music.h"
 #include "engine/assets.h"
+#include "engine/controls.h"
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "assets/icon_cells.h"
@@ -57,9 +59,14 @@ void DrawDebugOverlay() {
 }
 
 void DrawComments() {
-  int y = Display.VirtualHeight - 16;
   media::SetScale(1, 1);
   UseCommonFont(3);
+  // The lowest line's box ends at the bottom edge, and each newer one sits
+  // a whole line above: on small displays the font is taller than the
+  // 16 units the lines were first laid out for.
+  const int height = media::TextHeight();
+  int y = Display.VirtualHeight - std::max(16, height);
+  const int step = std::max(14, height);
   for (const auto& c : Frame.CommentList) {
     ++c->tick;
     const bool fresh = c->tick < 60;  // yellow with black text at first
@@ -70,7 +77,7 @@ void DrawComments() {
     if (fresh) SetDrawColour(0, 0, 0, 1);
     else SetDrawColour(255, 255, 255, 1);
     DrawTextAligned(0, y, c->txt, 0, 0);
-    y -= 14;
+    y -= step;
     if (c->tick == 180) Frame.CommentList.Remove(c);
   }
 }
@@ -97,6 +104,9 @@ void PostComment(const media::Str& text, int c) {
 }
 
 int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
+  // A pad plugged in since the last frame is usable from the next one.
+  RefreshJoysticks();
+
   // 1. Popups.
   DrawPopups();
 
@@ -113,7 +123,7 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   int result = kPauseNotRun;
   if (Frame.FrameParity == 0 || Settings[ESS] == 0) {
     if (media::KeyHitCount(media::key::F11) && g_hooks.takeScreenshot) g_hooks.takeScreenshot();
-    if (media::KeyIsDown(media::key::Escape) && Frame.PauseState == PauseMode::kInGame) {
+    if (media::KeyDownOrTapped(media::key::Escape) && Frame.PauseState == PauseMode::kInGame) {
       Frame.PauseState = PauseMode::kMenuOpen;
       const int started = media::Millisecs();
       result = g_hooks.pauseMenu ? g_hooks.pauseMenu() : kPauseContinue;
@@ -144,6 +154,8 @@ int EndFrame(int /*nominalRate*/, int /*flag*/, int showPointer) {
   Frame.MouseY = media::Trunc(media::VirtualMouseY());
   Frame.MouseClick1 = media::MouseHitCount(1);
   Frame.MouseClick2 = media::MouseHitCount(2);
+  // Presses from before the frame that ends now stop reading as held.
+  media::LatchTaps();
 
   // 11. Pace at about 60 frames per second; always sleeps at least once. The
   // drawing so far is handed to the driver first, so a GPU (or a GL that

@@ -44,6 +44,11 @@ std::array<int, 100>& Settings = g_choices.settings;
 std::array<int, 101>& KeyBindings = g_choices.keyBindings;
 std::vector<media::Str> AudioDriverList;
 
+int DefaultKeyBinding(int entry) {
+  static constexpr std::array<int, 101> kDefaults = DefaultKeyBindings();
+  return entry >= 0 && entry <= 100 ? kDefaults[static_cast<size_t>(entry)] : 0;
+}
+
 void ResetSettings() {
   g_choices = Choices{};
   PushAudioLevels();

@@ -27,6 +27,10 @@ extern std::array<int, 100>& Settings;
 extern std::array<int, 101>& KeyBindings;  // entry (player-1)*20 + control
 extern std::vector<media::Str> AudioDriverList;
 
+// The binding an entry has before Setup.ini is read (player 1's controls;
+// 0 elsewhere).
+int DefaultKeyBinding(int entry);
+
 // Defaults of Settings and player 1's KeyBindings (the audio levels pushed
 // along).
 void ResetSettings();

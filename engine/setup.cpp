@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "engine/controls.h"
 #include "engine/log.h"
 #include "engine/mainflow.h"
 #include "engine/settings.h"
@@ -69,10 +70,10 @@ bool ReadLine(const media::Str& line, bool& driverNamed) {
   } else if (key == "GFX ENGINE" || key == "GFXENGINE") {
     if (upperValue == "DX9") {
       Settings[GfxEngine] = 1;
-      LogLine("\tDirectX 9 Mode");
+      LogLine("\tSDL Renderer Mode");
     } else if (upperValue == "DX7") {
       Settings[GfxEngine] = 2;
-      LogLine("\tDirectX 7 Mode");
+      LogLine("\tSoftware Mode");
     }
   } else if (key == "WIDTH") {
     Settings[Width] = AbsoluteInt(value);
@@ -86,6 +87,12 @@ bool ReadLine(const media::Str& line, bool& driverNamed) {
     const int index = AbsoluteInt(media::FieldOf(value, ",", 1));
     const int code = AbsoluteInt(media::FieldOf(value, ",", 2));
     if (index >= 0 && index < 100) KeyBindings[static_cast<size_t>(index)] = code;
+  } else if (key == "JOYPAD") {
+    // "n,0" switches joypad n off, "n,1" on; files without the line keep
+    // every pad on.
+    const int n = AbsoluteInt(media::FieldOf(value, ",", 1));
+    if (n >= 1 && n <= kMaxPlayers)
+      Controls.SwitchedOn[static_cast<size_t>(n)] = AbsoluteInt(media::FieldOf(value, ",", 2)) != 0 ? 1 : 0;
   } else if (key == "MASTER") {
     ReadVolume(Master, "Master", value);
   } else if (key == "SOUND") {
@@ -164,6 +171,7 @@ void LoadSetup() {
     }
   }
   PushAudioLevels();
+  ApplyJoypadSwitches();
   if (!driverNamed) ChooseDefaultAudioDriver();
   SelectAudioDriver();
   LogLine("\tRequested Resolution : " + std::to_string(Settings[Width]) + "x" +
@@ -204,10 +212,15 @@ void SaveSetup() {
   out->WriteLine("");
 
   out->WriteLine("[Controls]");
-  for (int i = 0; i < 100; ++i)
-    if (KeyBindings[static_cast<size_t>(i)] > 0)
-      out->WriteLine("Key=" + std::to_string(i) + "," +
-                     std::to_string(KeyBindings[static_cast<size_t>(i)]));
+  for (int i = 0; i < 100; ++i) {
+    const int code = KeyBindings[static_cast<size_t>(i)];
+    // A cleared binding that has a default is written as 0, which the
+    // reader stores as it is; left out, the default would come back.
+    if (code > 0 || DefaultKeyBinding(i) > 0)
+      out->WriteLine("Key=" + std::to_string(i) + "," + std::to_string(code > 0 ? code : 0));
+  }
+  for (int n = 1; n <= kMaxPlayers; ++n)
+    if (Controls.SwitchedOn[static_cast<size_t>(n)] == 0) out->WriteLine("Joypad=" + std::to_string(n) + ",0");
   out->Close();
 }
 

@@ -208,6 +208,9 @@ void Fire() {
 }  // namespace
 
 void StartGame() {
+  // Presses made on the screen before (the title's "1" for its score tab)
+  // must not act in the game; keys held on into it stay held.
+  media::FlushHits();
   G.AwardList.Clear();
   G.ParticleList.Clear();
   G.totals = GameTotals{};

@@ -22,6 +22,7 @@ struct OnlineState {
   Str name;
   Str password;
   media::ObjList<Scores> list;
+  bool answered = false;  // the last request's reply headers arrived whole
 };
 OnlineState g_online;
 }  // namespace
@@ -52,12 +53,15 @@ Str Request(const Str& path) {
   Str reply;
   if (http.Open(ServerHost, 0, ServerPort) == 1) reply = http.Get(path);
   http.Close();
+  g_online.answered = reply.find("\n\n") != Str::npos;
   return ExtractBody(reply);
 }
 
 const Str kWeek = std::to_string(WeekNumber);
 
 }  // namespace
+
+bool ServerAnswered() { return g_online.answered; }
 
 void SanitiseCredentials() {
   OnlineName = Sanitised(OnlineName);

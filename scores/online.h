@@ -42,6 +42,11 @@ std::string CredentialsToken();                  // Scramble(name|password, Game
 std::string LoginInput();                        // Scramble(name|C, DefaultKey)
 std::string UploadInput(const Scores& record);   // Scramble(name|C|R, DefaultKey)
 
+// Whether the last request to the server got its reply's headers back
+// whole; false when the server could not be reached or did not answer in
+// time (its reply body is then empty).
+bool ServerAnswered();
+
 // The three operations. Login and SubmitScore answer "WRONG PASSWORD" without
 // contacting the server when the name or password has fewer than 4 characters.
 std::string Login(const std::string& input);

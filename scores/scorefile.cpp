@@ -91,7 +91,10 @@ FileContent Parse(const std::vector<uint8_t>& bytes) {
     if (credentials.find('|') != Str::npos) {
       c.credentialsRead = true;
       c.name = media::FieldOf(credentials, "|", 1);
-      c.password = media::FieldOf(credentials, "|", 2);
+      // Everything after the name: a password with a "|" in it, from before
+      // the login form refused one, reads back whole.
+      const Str whole = media::Trim(credentials);
+      c.password = whole.substr(whole.find('|') + 1);
     } else if (!lines[0].empty()) {
       ++c.skipped;
     }
@@ -109,10 +112,21 @@ FileContent Parse(const std::vector<uint8_t>& bytes) {
   return c;
 }
 
+// The record text a record has once filed and read back: the reader trims
+// the name and makes the counts positive, so a record in memory ("Bob ")
+// and its copy in the file ("Bob") are one record under this key.
+Str FiledText(const Scores& r) {
+  bool asRead = r.Name == media::Trim(r.Name);
+  for (const int32_t v : {r.Badges, r.Level, r.GameMode, r.GameFlags, r.Quit}) asRead = asRead && v >= 0;
+  for (int i = 1; i <= kBestFields; ++i) asRead = asRead && r.Best[static_cast<size_t>(i)] >= 0;
+  if (asRead) return RecordText(r);  // the common case: no round trip needed
+  return RecordText(*ParseRecordText(RecordText(r)));
+}
+
 // Adds the file's records that this process has not seen before.
 void MergeUnseen(const FileContent& file) {
   std::unordered_set<Str> inMemory;
-  for (const auto& r : ScoreList) inMemory.insert(RecordText(*r));
+  for (const auto& r : ScoreList) inMemory.insert(FiledText(*r));
   for (const auto& r : file.records) {
     const Str text = RecordText(*r);
     if (g_known.records.count(text) || inMemory.count(text)) continue;
@@ -203,7 +217,10 @@ std::shared_ptr<Scores> ParseRecordText(const Str& text) {
   return r;
 }
 
-ScoreFileReport LoadScores() {
+namespace {
+
+// Reads the player's own score file (see LoadScores).
+ScoreFileReport LoadOwnFile() {
   ScoreFileReport report;
   if (media::PathType(ScoreFilePath()) == 0) return report;
   const media::FileStamp stamp = media::StampOf(ScoreFilePath());
@@ -237,6 +254,64 @@ ScoreFileReport LoadScores() {
   return report;
 }
 
+// Says that the file beside the assets has been carried over; its presence
+// keeps the file from being read again (records pruned since would
+// otherwise come back at every start).
+Str CarriedMarkPath() { return ScoreFilePath() + ".carried"; }
+
+void AddNote(ScoreFileReport& report, const Str& line) {
+  report.note += (report.note.empty() ? "" : "\n") + line;
+}
+
+// A score file that a copy running in place left in the game folder, when
+// the player's files now go to the data folder (the game's folder is
+// read-only): its records and, when the player has none yet, its
+// credentials join the table once, and the player's file is written with
+// them. The old file is only read. Unreadable lines of it are kept beside
+// the player's file, as a damaged file of its own would be.
+void CarryFileBesideTheAssets(ScoreFileReport& report) {
+  const media::UserFolders& folders = media::CurrentUserFolders();
+  const Str old = ScoreFileName;  // the current folder is the game folder
+  if (folders.inPlace || ScoreFilePath() == old) return;
+  if (media::PathType(old) != 1 || media::PathType(CarriedMarkPath()) != 0) return;
+  std::vector<uint8_t> bytes;
+  if (!media::ReadFileBytes(old, bytes)) {
+    AddNote(report, Str("\t") + media::CurrentDir() + "/" + ScoreFileName + " could not be read");
+    return;
+  }
+  const FileContent file = Parse(bytes);
+  if (file.credentialsRead && OnlineName.empty() && OnlinePassword.empty()) {
+    OnlineName = file.name;
+    OnlinePassword = file.password;
+  }
+  if (report.records == 0 && !file.records.empty()) PlayerName = file.records.front()->Name;
+  MergeUnseen(file);
+  if (file.skipped > 0) {
+    const Str kept = DamagedName();
+    if (!media::WriteFileBytes(kept, bytes)) {
+      AddNote(report, "\t" + Str(ScoreFileName) + " beside the assets has unreadable lines that could not be kept as " +
+                          kept + ", so it was not carried over");
+      return;
+    }
+    AddNote(report, "\t" + Str(ScoreFileName) + " beside the assets had unreadable lines; kept as " + kept);
+  }
+  const ScoreFileReport saved = SaveScores();
+  if (!saved.note.empty()) AddNote(report, saved.note);
+  if (!saved.ok) return;  // tried again at the next load
+  const Str source = media::CurrentDir() + "/" + ScoreFileName;
+  media::WriteFileBytesSafely(CarriedMarkPath(), "Its records were carried into " + ScoreFilePath() + " from " +
+                                                     source + "\r\n");
+  AddNote(report, "\tCarried " + std::to_string(file.records.size()) + " record(s) from " + source);
+}
+
+}  // namespace
+
+ScoreFileReport LoadScores() {
+  ScoreFileReport report = LoadOwnFile();
+  if (report.ok) CarryFileBesideTheAssets(report);
+  return report;
+}
+
 ScoreFileReport SaveScores() {
   ScoreFileReport report;
   std::vector<uint8_t> old;
@@ -266,14 +341,17 @@ ScoreFileReport SaveScores() {
   Str data = Scramble(OnlineName + "|" + OnlinePassword, GameCode) + "\r\n";
   std::unordered_set<Str> written;
   std::unordered_map<Str, Str> lines;
+  int count = 0;
   for (const auto& r : ScoreList) {
     if (r->GameMode < 0) continue;  // from the score server
-    Str text = RecordText(*r);
+    ++count;
+    const Str text = RecordText(*r);
     const auto cached = g_known.lines.find(text);
     Str line = cached != g_known.lines.end() ? cached->second : Scramble(text, "");
     data += line + "\r\n";
     lines.emplace(text, std::move(line));
-    written.insert(std::move(text));
+    // Known by the form the file gives back when read.
+    written.insert(FiledText(*r));
   }
   if (!media::WriteFileBytesSafely(ScoreFilePath(), data)) {
     report.ok = false;
@@ -284,7 +362,7 @@ ScoreFileReport SaveScores() {
   g_known.lines = std::move(lines);
   g_known.stamp = media::StampOf(ScoreFilePath());
   g_known.damaged = false;
-  report.records = static_cast<int>(g_known.records.size());
+  report.records = count;
   return report;
 }
 

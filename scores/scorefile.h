@@ -26,12 +26,20 @@ struct ScoreFileReport {
   bool ok = true;      // false: the file could not be read or written
   int records = 0;     // records read, or written
   int skipped = 0;     // lines that could not be read
-  media::Str note;     // one line for the log; "" when there is nothing to say
+  media::Str note;     // lines for the log, "\n" between them; "" when there is nothing to say
 };
 
 // Reads the score file into ScoreList (merged as above), OnlineName,
 // OnlinePassword and PlayerName (the newest record's name). A missing file
 // changes nothing; an unreadable one leaves the table as it is.
+//
+// When the player's file is in the data folder (the game's folder is
+// read-only), a score file in the current (game) folder, left there by a
+// copy that ran in place, is read once: its records join the table, its
+// credentials too when the player has none, and the player's file is
+// written at once ("nuscores.dat.carried" beside it marks the carry done).
+// The old file is never written; its unreadable lines are kept as
+// "nuscores.dat.damaged" in the data folder.
 ScoreFileReport LoadScores();
 
 // Writes the credentials and the table (merged with the file's current

@@ -24,4 +24,9 @@ static_assert(std::char_traits<char>::length(Tagline) == TaglineLength,
 // record text.
 constexpr const char* SanitisedChars = "*\"'-+&?{}[]~#\\/:;";
 
+// The longest user name the server accepts, which is also the longest name
+// a record is shown and kept under; and the longest password it accepts.
+constexpr int MaxNameLength = 24;
+constexpr int MaxPasswordLength = 128;
+
 }  // namespace scores

@@ -22,9 +22,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr size_t kMaxInput = 8192;    // hexadecimal digits of one token
-constexpr size_t kMaxNameLen = 24;    // user names and shown record names
+constexpr size_t kMaxNameLen = scores::MaxNameLength;  // user names and shown record names
 constexpr size_t kMinCredential = 4;  // the client refuses anything shorter
-constexpr size_t kMaxPassword = 128;
+constexpr size_t kMaxPassword = scores::MaxPasswordLength;
 constexpr int kTableSize = 30;
 constexpr int kMaxGameMode = 2;           // Path A, Path B, Random
 constexpr int64_t kMaxBadges = 0xFFFF;    // sixteen badges

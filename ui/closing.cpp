@@ -36,7 +36,7 @@ struct ClosingScope {
 // held), mouse button 1 or 2, Alt+F4, or a close request.
 bool AnyInputHeld() {
   if (engine::ScanInput() > 0) return true;
-  if (media::MouseIsDown(1) || media::MouseIsDown(2)) return true;
+  if (media::MouseDownOrClicked(1) || media::MouseDownOrClicked(2)) return true;
   const bool alt = media::KeyIsDown(media::key::LeftAlt) || media::KeyIsDown(media::key::RightAlt);
   if (alt && media::KeyIsDown(media::key::F4)) return true;
   return media::CloseRequested() != 0;
@@ -98,10 +98,13 @@ void CloseProgram() {
   // A signal to end skips both waits.
   bool held = true;
   for (int pass = 0; held && pass < kReleasePasses && !media::EndSignalled(); ++pass) {
+    media::FlushHits();  // only what is held keeps the wait going
     held = AnyInputHeld();
     media::Delay(kReleasePassMs);
   }
+  // A press from here on ends it, however short (no frame lets it go).
   // A millisecond's sleep per poll keeps the wait off the processor.
+  media::FlushHits();
   while (!media::EndSignalled() && !AnyInputHeld()) media::Delay(1);
   media::CloseGraphics();
   engine::CloseLog();

@@ -15,6 +15,7 @@
 #include "scores/dates.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
+#include "scores/wire.h"
 
 namespace ui {
 
@@ -34,13 +35,18 @@ void WaitForRelease() {
 
 }  // namespace
 
-media::Str EditText(const media::Str& text) {
+media::Str EditText(const media::Str& text, const TextRules& rules) {
   media::Str result = text;
   const int c = media::NextChar();
   // Text is one byte per character: codes above 255 cannot be stored and
   // would make the whole score record unreadable, so they are not taken.
-  if (c >= 32 && c <= 255) result += static_cast<char>(c);
-  if (media::KeyHitCount(media::key::Backspace) > 0 && !result.empty()) result.pop_back();
+  const bool full = rules.maxLength > 0 && media::Len(result) >= rules.maxLength;
+  if (c >= 32 && c <= 255 && !full) {
+    const char typed = static_cast<char>(c);
+    result += media::Str(rules.replaced).find(typed) == media::Str::npos ? typed : '_';
+  }
+  // Each press of Backspace, and each repeat while it is held, removes one.
+  for (int n = media::KeyTypedCount(media::key::Backspace); n > 0 && !result.empty(); --n) result.pop_back();
   return result;
 }
 
@@ -51,7 +57,8 @@ void EnterName() {
   for (;;) {
     media::Cls();
     engine::DrawBackdrop();
-    scores::PlayerName = EditText(scores::PlayerName);
+    // No longer than a record is kept and shown under.
+    scores::PlayerName = EditText(scores::PlayerName, {"", scores::MaxNameLength});
 
     engine::SetDrawColour(0, 255, 0);
     engine::UseCommonFont(6);
@@ -63,7 +70,8 @@ void EnterName() {
     engine::DrawTextAligned(x, vh / 2, scores::PlayerName + cursor, 0, 1);
 
     const bool confirmed =
-        media::KeyHitCount(media::key::Enter) > 0 || media::MouseIsDown(1) || media::KeyIsDown(media::key::Escape);
+        media::KeyHitCount(media::key::Enter) > 0 || media::MouseDownOrClicked(1) ||
+        media::KeyDownOrTapped(media::key::Escape);
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
     if (confirmed) break;
   }

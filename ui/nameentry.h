@@ -6,10 +6,19 @@
 
 namespace ui {
 
+// What a text field takes beyond the common rule (codes 32-255).
+struct TextRules {
+  // Typed characters that become "_" (those the field's file or request
+  // cannot keep).
+  const char* replaced = "";
+  // No character is taken beyond this many (0: no limit).
+  int maxLength = 0;
+};
+
 // Applies one frame's typing to text: at most one typed character (codes
-// 32-255; others cannot be stored) is appended, and a Backspace hit removes
-// the last character.
-media::Str EditText(const media::Str& text);
+// 32-255; others cannot be stored) is appended, and each press of
+// Backspace, or repeat of it held, removes the last character.
+media::Str EditText(const media::Str& text, const TextRules& rules = {});
 
 // Runs the "Enter Your Name" screen on scores::PlayerName until Enter, mouse
 // button 1 or Escape confirms it.

@@ -14,6 +14,7 @@
 #include "scores/online.h"
 #include "scores/online_reply.h"
 #include "scores/scores.h"
+#include "scores/wire.h"
 #include "ui/nameentry.h"
 #include "ui/scoretable.h"
 #include "ui/title.h"
@@ -28,15 +29,22 @@ const char* LoginMessage() {
   if (!Online.failed) return nullptr;
   if (media::Len(scores::OnlineName) < 4) return "USERNAME TOO SHORT";
   if (media::Len(scores::OnlinePassword) < 4) return "PASSWORD TOO SHORT";
+  // No answer is no verdict on the password (a new name is not refused).
+  if (Online.unreached) return "SERVER COULD NOT BE REACHED";
   return "WRONG PASSWORD";
 }
 
 namespace {
 
 int VH() { return engine::Display.VirtualHeight; }
-bool Button1() { return media::MouseIsDown(1) != 0; }
+bool Button1() { return media::MouseDownOrClicked(1) != 0; }
 
 constexpr int kFieldWidth = 200, kFieldHeight = 30;
+
+// Typed into a field, these become "_": the characters every request
+// sanitises, and "|", which separates the name from the password in the
+// score file and the login token.
+const std::string kFieldReplaced = std::string(scores::SanitisedChars) + "|";
 
 bool OfShownVariant(const scores::Scores& r, int storedMode) {
   const game::Selection& c = game::Choice;
@@ -56,6 +64,7 @@ void AttemptLogin() {
     Online.refresh = kRefreshPurge;  // a first refresh right away
   } else {
     Online.failed = true;
+    Online.unreached = !scores::ServerAnswered();
   }
 }
 
@@ -64,7 +73,7 @@ void AttemptLogin() {
 // typed before), a click elsewhere gives it up. Typing goes to text while
 // it has the focus.
 void TextField(int x, int y, std::string& text, FormFocus field, const std::string& shown,
-               bool cursorOn) {
+               bool cursorOn, int maxLength) {
   engine::SetDrawColour(255, 255, 0);
   if (Title.focus == field) engine::SetDrawColour(100, 255, 100);
   const bool over = engine::MouseInRect(x, y, kFieldWidth, kFieldHeight) != 0;
@@ -77,21 +86,28 @@ void TextField(int x, int y, std::string& text, FormFocus field, const std::stri
   }
   engine::DrawTextAligned(x, y, shown + (cursorOn ? "_" : ""), 0, 0);
   if (Title.focus == field) {
-    text = EditText(text);
+    text = EditText(text, {kFieldReplaced.c_str(), maxLength});
     if (Button1() && !over) Title.focus = FormFocus::kNone;
   }
 }
 
-// Enter leaves the field; down or Tab go from the name to the password, up
-// or Tab back. All four hit counts are read (and so consumed) each frame a
-// field has the focus: a stale hit never moves the focus later, and Tab
-// never reaches the settings panel while typing.
+// Enter or Escape leaves the field; down or Tab go from the name to the
+// password, up or Tab back. All five hit counts are read (and so consumed)
+// each frame a field has the focus: a stale hit never moves the focus
+// later, and Tab never reaches the settings panel while typing.
 void FocusKeys() {
   if (Title.focus == FormFocus::kNone) return;
+  const int escape = media::KeyHitCount(media::key::Escape);
   const int enter = media::KeyHitCount(media::key::Enter);
   int tab = media::KeyHitCount(media::key::Tab);
   const int down = media::KeyHitCount(media::key::Down);
   const int up = media::KeyHitCount(media::key::Up);
+  if (escape > 0) {
+    Title.focus = FormFocus::kNone;
+    // Escape also leaves the title: held on, it must not close the game.
+    Title.escapeLatch = true;
+    return;
+  }
   if (enter > 0) {
     Title.focus = FormFocus::kNone;
     // Enter is also a start input: held on, it must not start a game.
@@ -133,7 +149,9 @@ void LoginForm(int x) {
   engine::DrawTextAligned(x + 10, vh - 150, "Username", 0, 0);
   engine::UseFont(1, 3);
   const bool nameCursor = Title.focus == FormFocus::kName ? ms % 500 > 249 : ms % 750 > 324;
-  TextField(x + 20, vh - 120, scores::OnlineName, FormFocus::kName, scores::OnlineName, nameCursor);
+  // No longer than the server takes (the name would also run off the panel).
+  TextField(x + 20, vh - 120, scores::OnlineName, FormFocus::kName, scores::OnlineName, nameCursor,
+            scores::MaxNameLength);
 
   engine::UseFont(1, 2);
   engine::SetDrawColour(0, 180, 255);
@@ -141,7 +159,7 @@ void LoginForm(int x) {
   engine::UseFont(1, 3);
   const bool passwordCursor = Title.focus == FormFocus::kPassword ? ms % 500 <= 249 : ms % 750 <= 324;
   TextField(x + 20, vh - 60, scores::OnlinePassword, FormFocus::kPassword,
-            std::string(scores::OnlinePassword.size(), '*'), passwordCursor);
+            std::string(scores::OnlinePassword.size(), '*'), passwordCursor, scores::MaxPasswordLength);
 
   // One attempt per press of the button: held down, it does not retry.
   engine::UseFont(1, 2);

@@ -23,6 +23,7 @@ struct OnlineTabState {
   int uploadsMade = 0;     // uploads since the menu started
   bool attempted = false;  // a login attempt was made
   bool failed = false;     // the last login attempt failed: a red message shows
+  bool unreached = false;  // ... because the server could not be reached
   FormFocus previousFocus = FormFocus::kNone;  // the form's focus in the previous frame (its sound)
   bool loginWanted = false;  // "Login" was clicked; the attempt runs next frame
   bool loginLatch = false;   // one attempt per press of mouse button 1

@@ -41,6 +41,8 @@ int VH() { return engine::Display.VirtualHeight; }
 // not reopen or close at once on the press that opened it.
 void WaitForEscapeRelease() {
   while (media::KeyIsDown(media::key::Escape)) media::Delay(1);
+  // The press that opened (or closed) the menu must not read as held after.
+  media::FlushHits();
 }
 
 struct MenuInput {
@@ -56,9 +58,9 @@ MenuInput ReadMenuInput() {
     in.action = in.action || engine::ControlDown(engine::kControlAction1, p) ||
                 engine::ControlDown(engine::kControlAction2, p);
   }
-  in.up = in.up || media::KeyIsDown(media::key::Up);
-  in.down = in.down || media::KeyIsDown(media::key::Down);
-  in.action = in.action || media::KeyIsDown(media::key::Space);
+  in.up = in.up || media::KeyDownOrTapped(media::key::Up);
+  in.down = in.down || media::KeyDownOrTapped(media::key::Down);
+  in.action = in.action || media::KeyDownOrTapped(media::key::Space);
   return in;
 }
 
@@ -180,7 +182,7 @@ int PauseMenu() {
     engine::SetDrawScale(sx, sy);
     DrawTitles(kTitlesUnder + 1, kTitlesUnder + kTitlesOver, angle);
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
-    if (media::KeyIsDown(media::key::Escape))
+    if (media::KeyDownOrTapped(media::key::Escape))
       result = selection == 1 ? engine::kPauseQuit : engine::kPauseContinue;
   }
   media::SeedRandom(media::Millisecs());
@@ -215,7 +217,9 @@ void TakeScreenshot() {
   engine::LogLine("\tSaved Screenshot " + std::to_string(saved));
   engine::LogLine("");
   media::ChangeDir(gameFolder);
-  engine::PostComment("Saved Screenshot", 1);
+  // The notice says what happened: an unwritable folder or a full disk
+  // must not look like a saved picture.
+  engine::PostComment(saved == 1 ? "Saved Screenshot" : "Screenshot could not be saved", 1);
 }
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include "media/render/graphics.h"
 #include "media/platform/input.h"
 #include "scores/dates.h"
+#include "scores/wire.h"
 
 namespace ui {
 
@@ -28,7 +29,7 @@ constexpr int kPointStep = 18;     // graph x distance between records
 constexpr int kRowHeight = 17;
 constexpr int kKeptNewest = 50;    // a variant keeps its 50 newest records ...
 constexpr int kMaxScroll = 1000;   // ... plus its 25 best
-constexpr int kNameChars = 24;
+constexpr int kNameChars = scores::MaxNameLength;
 
 bool Matches(const scores::Scores& r, int mode, int level, int flags) {
   return r.GameMode == mode && r.Level == level && r.GameFlags == flags;
@@ -42,7 +43,7 @@ int PointHeight(int64_t score, int64_t maximum) {
   return v < 0 ? 0 : (v > kGraphHeight ? kGraphHeight : static_cast<int>(v));
 }
 
-bool Button1() { return media::MouseIsDown(1) != 0; }
+bool Button1() { return media::MouseDownOrClicked(1) != 0; }
 
 void DrawDetails(const scores::Scores& r, int x, int w, int base, bool online) {
   const int t = base - 425;

@@ -35,6 +35,8 @@ int& PanelOffset = g_panel.offset;
 
 bool PanelSlidAway() { return PanelOffset < -250; }
 
+const char* const RendererLabels[3] = {"OpenGL|Optimum", "SDL Renderer|Alternative", "Software|Backup"};
+
 void ResetSettingsScreen() { g_panel = Panel{}; }
 
 namespace {
@@ -117,7 +119,7 @@ void GraphicsColumn(const ArrowHits& arrows) {
 
   engine::SetDrawColour(80, 255, 80);
   OptionButton(engine::ESS, 20, 146, icon::kFilmAllFrames, {"Draw all Frames|Decent System", "Frameskip|Slow System"});
-  OptionButton(engine::GfxEngine, 20, 184, icon::kFilmAllFrames, {"OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup"});
+  OptionButton(engine::GfxEngine, 20, 184, icon::kFilmAllFrames, {RendererLabels[0], RendererLabels[1], RendererLabels[2]});
 
   // Apply: saves, closes the panel and reopens the display with the choice.
   media::SetScale(1, 1);
@@ -152,11 +154,17 @@ void ControlsColumn() {
   if (engine::Controls.ControlMode == 1) return;  // mouse mode: no key blocks
   const int o = PanelOffset;
   const int origins[engine::kMaxPlayers][2] = {{250, o + 10}, {250, o + 160}, {650, o + 10}, {650, o + 160}};
+  std::vector<std::array<int, 2>> corners;
+  for (int p = 1; p <= engine::kMaxPlayers; ++p)
+    for (const ButtonPlace& b : kButtons) corners.push_back({origins[p - 1][0] + b.dx, origins[p - 1][1] + b.dy});
+  const int pointed = NearestKeyButton(corners);
+  int i = 0;
   for (int p = 1; p <= engine::kMaxPlayers; ++p) {
-    const int bx = origins[p - 1][0], by = origins[p - 1][1];
     for (const ButtonPlace& b : kButtons) {
       engine::SetDrawColour(static_cast<float>(b.r), static_cast<float>(b.g), static_cast<float>(b.b));
-      KeyButton((p - 1) * 20 + b.control, bx + b.dx, by + b.dy);
+      KeyButton((p - 1) * 20 + b.control, corners[static_cast<size_t>(i)][0], corners[static_cast<size_t>(i)][1],
+                i == pointed);
+      ++i;
     }
   }
 }
@@ -188,7 +196,7 @@ void AudioColumn() {
     if (joy.enabled == 0) media::SetAlpha(0.2f);
     if (engine::MouseInRect(x0, y, media::TextWidth(joy.name), 14) && engine::Frame.MouseClick1 != 0) {
       engine::Frame.MouseClick1 = 0;
-      joy.enabled = 1 - joy.enabled;
+      engine::SwitchJoypad(n, joy.enabled == 0 ? 1 : 0);
     }
     engine::DrawTextAligned(x0, y, joy.name, 0, 0);
   }

@@ -16,6 +16,10 @@ extern int& PanelOffset;
 // the title menu starts no game before that.
 bool PanelSlidAway();
 
+// The renderer button's labels by GfxEngine value: what runs in each slot
+// (Setup.ini keeps the values "OpenGL", "DX9" and "DX7").
+extern const char* const RendererLabels[3];
+
 // Hidden again (tests).
 void ResetSettingsScreen();
 

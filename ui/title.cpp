@@ -96,7 +96,7 @@ bool StartInputHeld() {
   for (int p = 1; p <= engine::kMaxPlayers; ++p)
     for (int c : kStartControls)
       if (engine::ControlDown(c, p)) return true;
-  return media::KeyIsDown(media::key::Enter) != 0;
+  return media::KeyDownOrTapped(media::key::Enter) != 0;
 }
 
 // Plays one game and comes back with the latches set, so that inputs still
@@ -148,8 +148,8 @@ void ChooseTab(int x, int w) {
               {media::key::Digit2, media::key::F2, x + static_cast<int>(0.33 * w)},
               {media::key::Digit3, media::key::F3, x + static_cast<int>(0.66 * w)}};
   for (int t = 0; t < kTitleTabCount; ++t) {
-    const bool chosen = media::KeyIsDown(tabs[t].key) || media::KeyIsDown(tabs[t].fkey) ||
-                        (media::MouseIsDown(1) && engine::MouseInRect(tabs[t].left, 5, third, 50));
+    const bool chosen = media::KeyDownOrTapped(tabs[t].key) || media::KeyDownOrTapped(tabs[t].fkey) ||
+                        (media::MouseDownOrClicked(1) && engine::MouseInRect(tabs[t].left, 5, third, 50));
     if (!chosen || Title.clickLatch) continue;
     audio::PlaySfx(audio::kSfxMenuMove, 2, 1, 0);
     Title.clickLatch = true;
@@ -226,7 +226,7 @@ void StartPrompt(int w) {
     }
     engine::UseCommonFont(7);
     engine::DrawTextAligned(cx, y, "Click Here to Start", 1, 1);
-    Title.startInput = media::MouseIsDown(1) != 0;
+    Title.startInput = media::MouseDownOrClicked(1) != 0;
   }
   if (!Title.startInput) Title.startLatch = false;
 }
@@ -239,7 +239,7 @@ void GameModeChoices(int w) {
     const int y = VH() / 2 - d + 200 + 50 * mode;
     engine::SetDrawColour(255, 255, 255, mode == game::Choice.GameMode ? 1.0f : 0.5f);
     engine::DrawTextAligned(x, y, kModeNames[mode], 0, 0);
-    if (media::MouseIsDown(1) && engine::MouseInRect(x, y, 200, 40) && !Title.clickLatch) {
+    if (media::MouseDownOrClicked(1) && engine::MouseInRect(x, y, 200, 40) && !Title.clickLatch) {
       game::Choice.GameMode = mode;
       audio::PlaySfx(audio::kSfxMenuMove, 1, 1, 0);
       Title.clickLatch = true;
@@ -265,8 +265,8 @@ void UpDown() {
 
 bool ClickInputHeld() {
   for (int k : {media::key::Digit1, media::key::Digit2, media::key::Digit3, media::key::F1, media::key::F2, media::key::F3})
-    if (media::KeyIsDown(k)) return true;
-  return media::MouseIsDown(1) != 0;
+    if (media::KeyDownOrTapped(k)) return true;
+  return media::MouseDownOrClicked(1) != 0;
 }
 
 void DrawLogo(int w) {
@@ -303,7 +303,12 @@ void TitleMenu() {
 
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
 
-    const bool escape = media::KeyIsDown(media::key::Escape) != 0;
+    const bool escape = media::KeyDownOrTapped(media::key::Escape) != 0;
+    if (escape && Title.focus != FormFocus::kNone) {
+      // Escape in a login field leaves the field, not the title.
+      Title.focus = FormFocus::kNone;
+      Title.escapeLatch = true;
+    }
     Title.escapeLatch = Title.escapeLatch && escape;
     if (!Title.escapeLatch && escape) return;
   }

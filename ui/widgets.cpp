@@ -74,7 +74,7 @@ int VolumeSlider(int value, int x, int y, const media::Str& label) {
   media::SetScale(1, 1.5f);
   engine::DrawSprite(sheet, x + value - 9, y, icon::kSliderKnob, engine::kImages);
   engine::SetDrawColour(80, 180, 255);
-  if (engine::MouseInRect(x - 2, y - 4, 100, 24) && media::MouseIsDown(1))
+  if (engine::MouseInRect(x - 2, y - 4, 100, 24) && media::MouseDownOrClicked(1))
     value = engine::Frame.MouseX - x + 2;
   media::SetScale(1, 1);
   engine::DrawTextAligned(x, y + 20, label + " : " + std::to_string(value), 0, 0);
@@ -90,16 +90,29 @@ int KeyButtonCell(int code) {
   return icon::kKeyCap;
 }
 
-void KeyButton(int entry, int x, int y) {
+int NearestKeyButton(const std::vector<std::array<int, 2>>& corners) {
+  int best = -1;
+  long long bestDistance = 0;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const int x = corners[i][0], y = corners[i][1];
+    if (!engine::MouseInRect(x, y, kKeyButtonSize, kKeyButtonSize)) continue;
+    const long long dx = engine::Frame.MouseX - (x + kKeyButtonSize / 2);
+    const long long dy = engine::Frame.MouseY - (y + kKeyButtonSize / 2);
+    const long long distance = dx * dx + dy * dy;
+    if (best < 0 || distance < bestDistance) best = static_cast<int>(i), bestDistance = distance;
+  }
+  return best;
+}
+
+void KeyButton(int entry, int x, int y, bool pointed) {
   int& code = engine::KeyBindings[static_cast<size_t>(entry)];
   const bool open = PanelOffset >= 0;
-  const bool over = engine::MouseInRect(x, y, kKeyButtonSize, kKeyButtonSize) != 0;
-  if (open && over) {
+  if (open && pointed) {
     const int c = engine::ScanInput();
     if (c > media::key::Backspace) code = c;
     else if (c == media::key::Backspace) code = 0;
   }
-  const bool lit = (open && over) || engine::CodeDown(code) != 0;
+  const bool lit = (open && pointed) || engine::CodeDown(code) != 0;
 
   const int cell = KeyButtonCell(code);
   media::SetScale(3, 3);

@@ -5,6 +5,7 @@
 // given panel-relative positions already moved by it.
 #pragma once
 #include <array>
+#include <vector>
 
 #include "media/base/mstring.h"
 
@@ -25,11 +26,17 @@ int OptionButton(int slot, int x, int y, int cell, const OptionLabels& labels);
 // Returns the new value (callers snap it to 0 and 100 near the ends).
 int VolumeSlider(int value, int x, int y, const media::Str& label);
 
-// The button of KeyBindings[entry]: 48 x 48, lit while the pointer is over
-// it (panel fully open) or its input is held. While the panel is fully open
-// and the pointer is over it, the first active input (a code above 8) is
-// taken, Backspace clears it, and codes 1-7 are ignored.
-void KeyButton(int entry, int x, int y);
+// The button of KeyBindings[entry]: 48 x 48, lit while it is pointed at
+// (panel fully open) or its input is held. While the panel is fully open
+// and it is pointed at, the first active input (a code above 8) is taken,
+// Backspace clears it, and codes 1-7 are ignored. pointed: the pointer is
+// over it and no other button it overlaps is nearer (NearestKeyButton).
+void KeyButton(int entry, int x, int y, bool pointed);
+
+// Of key buttons with these top-left corners, the one under the latched
+// pointer whose centre is nearest to it, or -1: the action diamond's
+// buttons overlap, and one press must bind one of them.
+int NearestKeyButton(const std::vector<std::array<int, 2>>& corners);
 
 // The icon cell shown for a code: the key cap for keys and unassigned, else
 // the joystick's axis, hat or button.

@@ -3,6 +3,7 @@
 #include "media/platform/input.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
 
 #include "media/platform/backend.h"
@@ -13,9 +14,16 @@ namespace media {
 
 // ---- State (lives for the whole run; wiped by FlushInput / ResetAll) ----------
 namespace {
+// Taps: bit 0 set by a press since the last LatchTaps, bit 1 by one in the
+// frame before.
+constexpr uint8_t kTapNow = 1, kTapBefore = 2;
+
 struct InputState {
   std::array<bool, kKeyCount> key_down{};
   std::array<int, kKeyCount> key_hits{};
+  std::array<int, kKeyCount> key_typed{};  // presses and repeats
+  std::array<uint8_t, kKeyCount> key_taps{};
+  std::array<uint8_t, 4> mouse_taps{};
   std::deque<int> chars;  // at most kCharQueueSize
   std::array<bool, 4> mouse_down{};
   std::array<int, 4> mouse_hits{};
@@ -60,6 +68,14 @@ int KeyHitCount(int code) {
   return n;
 }
 
+int KeyTypedCount(int code) {
+  PumpEvents();
+  if (!ValidKey(code)) return 0;
+  const int n = g_in.key_typed[code];
+  g_in.key_typed[code] = 0;
+  return n;
+}
+
 int NextChar() {
   PumpEvents();
   if (g_in.chars.empty()) return 0;
@@ -68,13 +84,41 @@ int NextChar() {
   return c;
 }
 
+int KeyDownOrTapped(int code) {
+  PumpEvents();
+  return ValidKey(code) && (g_in.key_down[code] || g_in.key_taps[code] != 0) ? 1 : 0;
+}
+
+int MouseDownOrClicked(int button) {
+  PumpEvents();
+  return ValidButton(button) && (g_in.mouse_down[button] || g_in.mouse_taps[button] != 0) ? 1 : 0;
+}
+
+void LatchTaps() {
+  for (uint8_t& t : g_in.key_taps) t = (t & kTapNow) ? kTapBefore : 0;
+  for (uint8_t& t : g_in.mouse_taps) t = (t & kTapNow) ? kTapBefore : 0;
+}
+
 void FlushInput() {
   PumpEvents();
   g_in.key_down.fill(false);
   g_in.key_hits.fill(0);
+  g_in.key_typed.fill(0);
+  g_in.key_taps.fill(0);
   g_in.chars.clear();
   g_in.mouse_down.fill(false);
   g_in.mouse_hits.fill(0);
+  g_in.mouse_taps.fill(0);
+}
+
+void FlushHits() {
+  PumpEvents();
+  g_in.key_hits.fill(0);
+  g_in.key_typed.fill(0);
+  g_in.key_taps.fill(0);
+  g_in.chars.clear();
+  g_in.mouse_hits.fill(0);
+  g_in.mouse_taps.fill(0);
 }
 
 // ---- Mouse ---------------------------------------------------------------------
@@ -194,8 +238,16 @@ namespace input_events {
 
 void Key(int code, bool down) {
   if (!ValidKey(code) || code == 0) return;
-  if (down && !g_in.key_down[code]) ++g_in.key_hits[code];
+  if (down && !g_in.key_down[code]) {
+    ++g_in.key_hits[code];
+    ++g_in.key_typed[code];
+    g_in.key_taps[code] |= kTapNow;
+  }
   g_in.key_down[code] = down;
+}
+
+void KeyRepeat(int code) {
+  if (ValidKey(code) && code != 0 && g_in.key_down[code]) ++g_in.key_typed[code];
 }
 
 void Char(int code) {
@@ -206,7 +258,10 @@ void Char(int code) {
 
 void MouseButton(int button, bool down) {
   if (!ValidButton(button)) return;
-  if (down && !g_in.mouse_down[button]) ++g_in.mouse_hits[button];
+  if (down && !g_in.mouse_down[button]) {
+    ++g_in.mouse_hits[button];
+    g_in.mouse_taps[button] |= kTapNow;
+  }
   g_in.mouse_down[button] = down;
 }
 
@@ -222,9 +277,12 @@ void VirtualScale(float width, float height, float xscale, float yscale) {
 void FocusChanged() {
   g_in.key_down.fill(false);
   g_in.key_hits.fill(0);
+  g_in.key_typed.fill(0);
+  g_in.key_taps.fill(0);
   g_in.chars.clear();
   g_in.mouse_down.fill(false);
   g_in.mouse_hits.fill(0);
+  g_in.mouse_taps.fill(0);
 }
 
 JoyState& Joy(int port) { return g_in.joy[static_cast<size_t>(port) % kMaxJoysticks]; }

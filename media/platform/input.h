@@ -11,10 +11,27 @@ constexpr int kKeyCount = 256;
 constexpr int kCharQueueSize = 256;
 constexpr int kMaxJoysticks = 8;
 
-int KeyIsDown(int code);
+int KeyIsDown(int code);    // held at this moment (what a wait for a release needs)
 int KeyHitCount(int code);  // presses since the last call for that key, then cleared
+// Presses and the system's key repeats while it is held, since the last
+// call for that key, then cleared: an editing key held down acts again as
+// a held letter types again.
+int KeyTypedCount(int code);
 int NextChar();             // next typed character (its code), 0 when the queue is empty
-void FlushInput();          // keys, buttons, hit counts and the character queue
+// Held, or pressed since the latch before the last (LatchTaps): a press
+// however short, even one whose release came with it, reads as held for at
+// least one whole frame, whichever of the frame's readers looks first.
+// Screens read their once-a-frame inputs with these.
+int KeyDownOrTapped(int code);
+int MouseDownOrClicked(int button);
+// Called once per frame by the frame service: presses older than the
+// previous frame stop reading as held.
+void LatchTaps();
+void FlushInput();          // keys, buttons, hit counts, taps and the character queue
+// Drops the presses counted so far (key and button hits and taps, typed
+// characters) and keeps what is held: a screen that begins calls it, so
+// presses made before it do not act in it.
+void FlushHits();
 
 int MouseIsDown(int button);    // 1 left, 2 right, 3 middle
 int MouseHitCount(int button);
@@ -45,6 +62,7 @@ float JoyHat(int port);  // -1 centred, else a fraction of a turn clockwise from
 // ---- Event entry points used by the back ends (SDL and headless) ----------
 namespace input_events {
 void Key(int code, bool down);
+void KeyRepeat(int code);  // the system repeats a held key
 void Char(int code);
 void MouseButton(int button, bool down);
 void MouseMoveWindow(float x, float y);  // window pixels

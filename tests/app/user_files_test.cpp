@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "app/program.h"
@@ -15,6 +16,8 @@
 #include "media/platform/keys.h"
 #include "media/platform/paths.h"
 #include "scores/scorefile.h"
+#include "scores/scores.h"
+#include "scores/scramble.h"
 #include "support/engine_support.h"
 #include "ui/screens.h"
 
@@ -40,8 +43,9 @@ class EndToEndUserFiles : public enginetest::DataTreeTest {
   }
   // Start-up, the title menu left with Escape and the closing, which saves
   // Setup.ini and the scores.
-  void RunGame(bool filesWritable) {
+  void RunGame(bool filesWritable, const std::function<void()>& inTree = nullptr) {
     MakeTree();
+    if (inTree) inTree();
     // The fixture's own log is not part of what the game writes.
     fs::remove(Files() + "/Debug.txt");
     media::ChangeDir(root_);
@@ -87,6 +91,34 @@ TEST_F(EndToEndUserFiles, ReadOnlyFilesFolderWritesToTheXdgFolders) {
     for (const char* written : {"Setup.ini", "Debug.txt", "nuscores.dat", "crash.dat"})
       EXPECT_NE(name, written) << entry.path();
   }
+}
+
+// A score file a copy left beside the assets when it ran in place: the
+// installed game carries its records into the player's file at start-up,
+// says so in the log, and leaves the old file as it was.
+TEST_F(EndToEndUserFiles, AScoreFileBesideTheAssetsIsCarriedIntoTheDataFolder) {
+  setenv("HOME", Home().c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_STATE_HOME");
+  std::string old;
+  RunGame(false, [&] {
+    scores::BuildDefaultKey();
+    auto r = std::make_shared<scores::Scores>();
+    r->Score = 77;
+    r->Name = "Before";
+    r->Timestamp = 1000;
+    old = scores::Scramble("kim|pw", scores::GameCode) + "\r\n" + scores::Scramble(scores::RecordText(*r), "") + "\r\n";
+    std::ofstream(GameFolder() + "/nuscores.dat", std::ios::binary) << old;
+  });
+  const std::string data = Home() + "/.local/share/thornwick/";
+  EXPECT_EQ(harness::ReadFile(GameFolder() + "/nuscores.dat"), old);
+  EXPECT_TRUE(fs::exists(data + "nuscores.dat.carried"));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(media::ReadFileBytes(data + "nuscores.dat", bytes));
+  const std::string mine(bytes.begin(), bytes.end());
+  EXPECT_NE(mine.find(scores::Scramble("kim|pw", scores::GameCode)), std::string::npos);
+  const auto log = harness::ReadLines(Home() + "/.local/state/thornwick/Debug.txt");
+  EXPECT_TRUE(enginetest::HasLine(log, "\tCarried 1 record(s) from " + GameFolder() + "/nuscores.dat"));
 }
 
 TEST_F(EndToEndUserFiles, WritableFilesFolderKeepsTheOldPlaces) {

@@ -107,6 +107,28 @@ TEST_F(ControlsTest, ButtonsAndAnUnpluggedJoystickReadsAsNotHeld) {
   EXPECT_EQ(engine::Controls.Joy[2].enabled, 1);  // stays enabled
 }
 
+// Codes 330-348 are buttons 0-18; the rest of the joystick's 50 codes are
+// never held, and the redefinition scan offers no code that CodeDown would
+// not read.
+TEST_F(ControlsTest, OnlyButtons0To18AreCodesAndScanAndCodeDownAgree) {
+  hl::AttachJoystick(0, "Many Buttons", 24);
+  engine::CalibrateJoysticks();
+  struct Case {
+    int button, code, held;
+  };
+  for (const Case& c : {Case{0, 330, 1}, Case{18, 348, 1}, Case{19, 349, 0}, Case{20, 349, 0}, Case{23, 349, 0}}) {
+    SCOPED_TRACE(c.button);
+    hl::SetJoyButton(0, c.button, true);
+    EXPECT_EQ(engine::CodeDown(c.code), c.held);
+    const int scanned = engine::ScanInput();
+    EXPECT_EQ(scanned, c.held ? c.code : 0);
+    if (scanned != 0) {
+      EXPECT_EQ(engine::CodeDown(scanned), 1);
+    }
+    hl::SetJoyButton(0, c.button, false);
+  }
+}
+
 // A pad whose trigger axis rests at one end: once it is unplugged its axes
 // stop reporting, and neither its bindings nor the redefinition scan may
 // read that as the trigger pushed.

@@ -147,8 +147,8 @@ TEST_F(DisplayTest, GfxEngineChoosesTheDriver) {
     const char* line;
   };
   const Case cases[] = {{0, 0, "\tUsing OpenGL Driver"},
-                        {1, 1, "\tUsing DirectX 9 Driver"},
-                        {2, 2, "\tUsing DirectX 7 Driver"},
+                        {1, 1, "\tUsing SDL Renderer Driver"},
+                        {2, 2, "\tUsing Software Driver"},
                         {5, 2, ""}};  // unknown: the driver already current stays
   media::SetGraphicsDriver(1);
   for (const Case& c : cases) {
@@ -159,7 +159,10 @@ TEST_F(DisplayTest, GfxEngineChoosesTheDriver) {
     EXPECT_EQ(media::GraphicsDriverSlot(), c.slot);
     const auto log = Log();
     int driverLines = 0;
-    for (const auto& l : log) driverLines += l.rfind("\tUsing ", 0) == 0;
+    for (const auto& l : log) {
+      driverLines += l.rfind("\tUsing ", 0) == 0;
+      EXPECT_EQ(l.find("DirectX"), std::string::npos) << l;  // no DirectX on this platform
+    }
     EXPECT_EQ(driverLines, *c.line ? 1 : 0);
     if (*c.line) {
       EXPECT_TRUE(enginetest::HasLine(log, c.line));
@@ -181,9 +184,9 @@ TEST_F(DisplayTest, CrashMarkerFoundAtStartMovesOpenGLToTheSecondDriver) {
     int engine, after;
     const char* line;
   };
-  const Case cases[] = {{0, 1, "\tUsing DirectX 9 Driver"},
-                        {1, 1, "\tUsing DirectX 9 Driver"},
-                        {2, 2, "\tUsing DirectX 7 Driver"}};
+  const Case cases[] = {{0, 1, "\tUsing SDL Renderer Driver"},
+                        {1, 1, "\tUsing SDL Renderer Driver"},
+                        {2, 2, "\tUsing Software Driver"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.engine);
     enginetest::ResetEngineState();
@@ -210,7 +213,7 @@ TEST_F(DisplayTest, CrashWhileLoadingLeavesTheMarkerForTheNextStart) {
   engine::OpenLog(Files() + "/Debug.txt");
   engine::ApplyGraphicsSettings();
   EXPECT_EQ(Settings[engine::GfxEngine], 1);
-  EXPECT_TRUE(enginetest::HasLine(Log(), "\tUsing DirectX 9 Driver"));
+  EXPECT_TRUE(enginetest::HasLine(Log(), "\tUsing SDL Renderer Driver"));
   EXPECT_FALSE(Marker());
 }
 
@@ -232,7 +235,7 @@ TEST_F(DisplayTest, ReapplyingSwitchesDriverAndReloadsEverything) {
   engine::ApplyGraphicsSettings();
   const auto log = Log();
   EXPECT_TRUE(enginetest::HasLine(log, "\tChanged Graphics Mode ingame."));
-  EXPECT_TRUE(enginetest::HasLine(log, "\tUsing DirectX 7 Driver"));
+  EXPECT_TRUE(enginetest::HasLine(log, "\tUsing Software Driver"));
   EXPECT_EQ(media::GraphicsDriverSlot(), 2);
   const engine::Assets& now = engine::Loaded;
   for (const auto& [before, after] :

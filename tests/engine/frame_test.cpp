@@ -2,6 +2,7 @@
 // frame parity, the mouse latch, the settings toggle and the close request.
 #include <gtest/gtest.h>
 
+#include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "engine/frame.h"
@@ -94,12 +95,43 @@ TEST_F(FrameService, NewerCommentsStackAboveOlderOnes) {
   engine::PostComment("        ", 0);
   WhiteFrame();
   const media::TPixmap s = hl::Screen();
-  // Display rows are 0.625 virtual units: the older box starts at virtual 944,
-  // the newer one 14 units higher at 930 and overlaps it.
-  EXPECT_EQ(s.Pixel(2, 599) & 0xFFFFFF, 0xFFFF4Cu);  // older only
-  EXPECT_EQ(s.Pixel(2, 590) & 0xFFFFFF, 0xFFFF17u);  // both: yellow over yellow
-  EXPECT_EQ(s.Pixel(2, 582) & 0xFFFFFF, 0xFFFF4Cu);  // newer only
-  EXPECT_EQ(s.Pixel(2, 580) & 0xFFFFFF, 0xFFFFFFu);  // above the newest: the screen
+  const int h = media::TextHeight();  // the built-in font here
+  ASSERT_GT(h, 16);
+  // Display rows are 0.625 virtual units: the older box fills the bottom
+  // line, from virtual 960 - h; the newer one lies a whole line above it.
+  const auto row = [](double virtualY) { return static_cast<int>(virtualY * 0.625); };
+  EXPECT_EQ(s.Pixel(2, 599) & 0xFFFFFF, 0xFFFF4Cu);                  // older
+  EXPECT_EQ(s.Pixel(2, row(960 - h) + 1) & 0xFFFFFF, 0xFFFF4Cu);     // its top
+  EXPECT_EQ(s.Pixel(2, row(960 - h) - 2) & 0xFFFFFF, 0xFFFF4Cu);     // newer, not over it
+  EXPECT_EQ(s.Pixel(2, row(960 - 2 * h) + 1) & 0xFFFFFF, 0xFFFF4Cu);  // its top
+  EXPECT_EQ(s.Pixel(2, row(960 - 2 * h) - 2) & 0xFFFFFF, 0xFFFFFFu);  // above the newest: the screen
+  for (int y = row(960 - 2 * h) + 1; y < 600; ++y)
+    EXPECT_NE(s.Pixel(2, y) & 0xFFFFFF, 0xFFFF17u) << y;  // nowhere yellow over yellow
+}
+
+// With the game's own font, taller on small displays, every line of the
+// stack is drawn whole inside the window.
+TEST_F(FrameService, CommentLinesLieInsideTheWindowAtEveryDisplaySize) {
+  const media::Str folder = media::CurrentDir();
+  for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(w);
+    harness::OpenDisplay(w, h, 1280, 960);
+    engine::Display.DisplayWidth = w;
+    media::ChangeDir(std::string(THORNWICK_BUILD_DIR) + "/Files/Common/");
+    engine::LoadFonts();
+    media::ChangeDir(folder);
+    engine::UseCommonFont(3);
+    const int line = media::TextHeight();
+    Frame.CommentList.Clear();
+    for (int i = 0; i < 3; ++i) engine::PostComment("        ", 0);
+    WhiteFrame();
+    const media::TPixmap s = hl::Screen();
+    // The three boxes, unbroken from the bottom row up: 3 lines' height.
+    int yellow = 0;
+    while (yellow < h && (s.Pixel(2, h - 1 - yellow) & 0xFFFFFF) == 0xFFFF4Cu) ++yellow;
+    const double want = 3.0 * line * h / 960.0;
+    EXPECT_NEAR(yellow, want, 2.0) << "line height " << line;
+  }
 }
 
 TEST_F(FrameService, ScreenshotKeyWaitsForAShownFrameInSlowSystemMode) {

@@ -3,15 +3,18 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/controls.h"
 #include "engine/log.h"
 #include "engine/settings.h"
 #include "engine/setup.h"
 #include "support/engine_support.h"
 #include "media/sound/audio.h"
 #include "media/platform/files.h"
+#include "media/headless/headless.h"
 
 namespace {
 
+namespace hl = media::headless;
 using engine::KeyBindings;
 using engine::Settings;
 
@@ -46,8 +49,8 @@ TEST_F(SetupTest, ForgivingReaderTable) {
       {"Fullscreen = 1", [] { return Settings[engine::Fullscreen] == 0; }, ""},
       {"Fullscreen = True = yes", [] { return Settings[engine::Fullscreen] == 1; }, ""},
       // Both key forms of the renderer; DX7/DX9 in any case; OpenGL keeps the default.
-      {"gfxengine=dx7", [] { return Settings[engine::GfxEngine] == 2; }, "\tDirectX 7 Mode"},
-      {"GFX Engine = Dx9", [] { return Settings[engine::GfxEngine] == 1; }, "\tDirectX 9 Mode"},
+      {"gfxengine=dx7", [] { return Settings[engine::GfxEngine] == 2; }, "\tSoftware Mode"},
+      {"GFX Engine = Dx9", [] { return Settings[engine::GfxEngine] == 1; }, "\tSDL Renderer Mode"},
       {"GFX ENGINE=DX7", [] { return Settings[engine::GfxEngine] == 2; }, ""},
       {"GFX Engine = OpenGL", [] { return Settings[engine::GfxEngine] == 0; }, ""},
       {"GFX Engine = DX8", [] { return Settings[engine::GfxEngine] == 0; }, ""},
@@ -251,6 +254,74 @@ TEST_F(SetupTest, WrittenThenReadReproducesTheSettings) {
       EXPECT_EQ(Settings[slot], written[slot]) << "slot " << slot;
     EXPECT_EQ(KeyBindings, keys);
   }
+}
+
+// A restart: the defaults are set, then the file is read. A binding the
+// player cleared stays cleared; a file from before cleared bindings were
+// written (no line for them) keeps the defaults.
+TEST_F(SetupTest, ClearedBindingsStayClearedAcrossARestart) {
+  struct Case {
+    const char* what;
+    std::vector<int> cleared;  // entries cleared before the save
+  };
+  const Case cases[] = {
+      {"up", {0}},
+      {"every default", {0, 3, 5, 8, 10, 11, 12, 13}},
+      {"none", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::ResetSettings();
+    engine::LoadSetup();
+    for (int e : c.cleared) KeyBindings[static_cast<size_t>(e)] = 0;
+    KeyBindings[13] = KeyBindings[13] == 0 ? 0 : 75;  // a changed one beside them
+    const auto bindings = KeyBindings;
+    engine::SaveSetup();
+    engine::ResetSettings();
+    engine::LoadSetup();
+    EXPECT_EQ(KeyBindings, bindings);
+  }
+  // Written by an older copy: a binding the player had cleared has no line.
+  engine::ResetSettings();
+  Load("[Controls]\r\nKey=3,37\r\nKey=5,39\r\nKey=8,40\r\nKey=10,90\r\nKey=11,88\r\nKey=12,67\r\n"
+       "Key=13,86\r\nKey=20,65\r\n");
+  EXPECT_EQ(KeyBindings[0], 38);
+  EXPECT_EQ(KeyBindings[20], 65);
+}
+
+// The joypad list's on/off switches outlast a restart; a file without them
+// (an older one) leaves every pad on.
+TEST_F(SetupTest, JoypadSwitchesAreKeptAndOlderFilesLeaveEveryPadOn) {
+  hl::AttachJoystick(0, "One", 4);
+  hl::AttachJoystick(1, "Two", 4);
+  struct Case {
+    const char* what;
+    std::vector<int> off;  // pads switched off before the save
+  };
+  const Case cases[] = {{"pad 2 off", {2}}, {"pads 1 and 4 off", {1, 4}}, {"all on", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::ResetControls();
+    engine::CalibrateJoysticks();
+    engine::LoadSetup();
+    for (int n : c.off) engine::SwitchJoypad(n, 0);
+    const auto switched = engine::Controls.SwitchedOn;
+    engine::SaveSetup();
+    engine::ResetControls();  // a restart: calibrated before the file is read
+    engine::CalibrateJoysticks();
+    engine::LoadSetup();
+    EXPECT_EQ(engine::Controls.SwitchedOn, switched);
+    for (int p = 1; p <= 2; ++p) EXPECT_EQ(engine::Controls.Joy[static_cast<size_t>(p)].enabled, switched[p]) << p;
+  }
+  engine::ResetControls();
+  engine::CalibrateJoysticks();
+  Load("[Controls]\r\nKey=0,38\r\n");
+  EXPECT_EQ(engine::Controls.SwitchedOn, (std::array<int, 5>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(engine::Controls.Joy[2].enabled, 1);
+  Load("Joypad=2,0\r\nJoypad=9,0\r\nJoypad=2\r\n");  // the last line switches it on again
+  EXPECT_EQ(engine::Controls.Joy[2].enabled, 1);
+  Load("Joypad=2,0\r\nJoypad=9,0\r\n");
+  EXPECT_EQ(engine::Controls.Joy[2].enabled, 0);
 }
 
 TEST_F(SetupTest, SaveGoesWhereTheFileWasReadWhicheverFolderIsCurrent) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game_fixture.h"
+#include "media/platform/input.h"
 #include "media/platform/keys.h"
 
 namespace {
@@ -214,6 +215,21 @@ TEST_F(PlayTest, FireWithoutShotsPlaysSoundNineOncePerPress) {
   EXPECT_EQ(Sounds().front().rate, 2.0);
   EXPECT_EQ(Sounds().front().volume, 0.5);
   EXPECT_EQ(G.BulletList.Count(), 0);
+}
+
+// Presses made before the game began (on the title, "1" picks the score
+// tab) do not act in it; a key held on into the game stays held.
+TEST_F(PlayTest, PressesFromBeforeTheGameDoNotActInIt) {
+  media::headless::TapKey(media::key::Digit1);
+  media::headless::TapKey(kFire);
+  media::headless::TypeText("1");
+  media::headless::PressKey(kRight);
+  game::StartGame();
+  ASSERT_TRUE(Frames(2));
+  EXPECT_EQ(engine::Frame.CommentList.Count(), 0);
+  EXPECT_EQ(FramesOfSound(9), std::vector<int>{});  // no shot asked for
+  EXPECT_GT(G.state.Speed, 0);
+  EXPECT_EQ(media::NextChar(), 0);
 }
 
 TEST_F(PlayTest, DigitOnePostsTheTestComment) {

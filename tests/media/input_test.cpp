@@ -2,6 +2,9 @@
 // in virtual units and joysticks, all driven through the headless back end.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "support/harness.h"
@@ -26,6 +29,45 @@ TEST_F(Input, HitsCountPressesUntilRead) {
   hl::ReleaseMouse(1);
   EXPECT_EQ(media::MouseHitCount(1), 1);
   EXPECT_EQ(media::MouseIsDown(1), 0);
+}
+
+// A press reads as held from when it arrives until the second frame latch
+// after it, however soon it was let go; a flush forgets it, and a key held
+// on reads as held throughout.
+TEST_F(Input, TapsReadAsHeldForAWholeFrame) {
+  struct Case {
+    const char* what;
+    std::function<void()> press;
+    std::function<int()> read;
+    std::vector<int> reads;  // at once, then after each of three latches
+  };
+  const Case cases[] = {
+      {"a key tap", [] { hl::TapKey(media::key::Z); }, [] { return media::KeyDownOrTapped(media::key::Z); },
+       {1, 1, 0, 0}},
+      {"a click", [] { hl::PressMouse(2), hl::ReleaseMouse(2); }, [] { return media::MouseDownOrClicked(2); },
+       {1, 1, 0, 0}},
+      {"a key held", [] { hl::PressKey(media::key::X); }, [] { return media::KeyDownOrTapped(media::key::X); },
+       {1, 1, 1, 1}},
+      {"nothing", [] {}, [] { return media::KeyDownOrTapped(media::key::V); }, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    media::input_events::ResetAll();
+    c.press();
+    std::vector<int> reads = {c.read()};
+    for (int i = 0; i < 3; ++i) {
+      media::LatchTaps();
+      reads.push_back(c.read());
+    }
+    EXPECT_EQ(reads, c.reads);
+  }
+  media::input_events::ResetAll();
+  hl::TapKey(media::key::Z);
+  hl::PressKey(media::key::X);
+  media::FlushHits();
+  EXPECT_EQ(media::KeyDownOrTapped(media::key::Z), 0);
+  EXPECT_EQ(media::KeyDownOrTapped(media::key::X), 1);  // still held
+  EXPECT_EQ(media::KeyIsDown(media::key::Z), 0);       // the raw state never saw it held
 }
 
 TEST_F(Input, CharacterQueueHolds256AndFocusChangesFlushEverything) {

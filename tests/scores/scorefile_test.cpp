@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "media/platform/files.h"
+#include "media/platform/paths.h"
 #include "scores/online.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
@@ -92,6 +94,35 @@ TEST_F(ScoreFile, SavedRecordsLoadBackExactlyNewestFirst) {
   EXPECT_EQ(scores::OnlinePassword, "s3cret");
 }
 
+// The password is everything after the name: one with a "|" in it (the
+// login form once let it through) comes back whole, from an older file as
+// after a save.
+TEST_F(ScoreFile, CredentialsReadBackWhole) {
+  struct Case {
+    const char* what;
+    std::string line, name, password;
+  };
+  const Case cases[] = {
+      {"plain", "ada|s3cret", "ada", "s3cret"},
+      {"a bar in the password", "ada|pa|ss", "ada", "pa|ss"},
+      {"bars at its ends", "ada||x|", "ada", "|x|"},
+      {"no password", "ada|", "ada", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    WriteRaw(Line(c.line, scores::GameCode));
+    scores::LoadScores();
+    EXPECT_EQ(scores::OnlineName, c.name);
+    EXPECT_EQ(scores::OnlinePassword, c.password);
+    ASSERT_TRUE(scores::SaveScores().ok);
+    Fresh();
+    scores::LoadScores();
+    EXPECT_EQ(scores::OnlineName, c.name);
+    EXPECT_EQ(scores::OnlinePassword, c.password);
+  }
+}
+
 TEST_F(ScoreFile, LinesFromOtherWritersReadAsTheFormatSays) {
   const std::string sep = scores::BestSeparator;
   WriteRaw(Line("kim|pw", scores::GameCode) +
@@ -121,16 +152,38 @@ TEST_F(ScoreFile, OnlyTheCredentialsLineKeepsTheCredentialsAndNoRecords) {
   EXPECT_EQ(scores::PlayerName, "Player");
 }
 
+// The file gives names back trimmed; a game of this run filed under a name
+// with blanks at its ends is still the same game as its copy in the file.
 TEST_F(ScoreFile, AReloadKeepsTheGamesOfThisRunOnceEach) {
-  scores::AddScore(Record(10, "First", 100));
-  scores::SaveScores();
-  scores::AddScore(Record(20, "Second", 200));  // after each game the file is written ...
-  scores::SaveScores();
-  scores::AddScore(Record(30, "Third", 300));   // ... but say this one was not yet
-  scores::LoadScores();                          // "Apply" reopens the display
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Third", "Second", "First"}));
-  scores::LoadScores();
-  EXPECT_EQ(ScoreList.Count(), 3);
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // filed in this order
+  };
+  const Case cases[] = {
+      {"plain names", {"First", "Second", "Third"}},
+      {"blanks at the ends", {"Bob ", " Ann", "  Cy  "}},
+      // "Zo\xEB \u0141u \u65E5\u672C" as the name entry keeps it: the
+      // characters above 255 dropped, the blanks beside them kept.
+      {"dropped characters next to blanks", {"Zo\xEB u ", "a|b ", " |"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    Fresh();
+    scores::AddScore(Record(10, c.names[0], 100));
+    scores::SaveScores();
+    scores::AddScore(Record(20, c.names[1], 200));  // after each game the file is written ...
+    scores::SaveScores();
+    scores::AddScore(Record(30, c.names[2], 300));  // ... but say this one was not yet
+    scores::LoadScores();                           // "Apply" reopens the display
+    EXPECT_EQ(Names(), (std::vector<std::string>{c.names[2], c.names[1], c.names[0]}));
+    scores::LoadScores();
+    EXPECT_EQ(ScoreList.Count(), 3);
+    ASSERT_TRUE(scores::SaveScores().ok);  // the next save writes each game once
+    Fresh();
+    scores::LoadScores();
+    EXPECT_EQ(ScoreList.Count(), 3);
+  }
 }
 
 TEST_F(ScoreFile, TwoCopiesOfTheGameLoseNoGameAndPrunedRecordsStayPruned) {
@@ -202,6 +255,69 @@ TEST_F(ScoreFile, DamagedFilesLoadWhatTheyCanAndAreKeptBeforeTheFirstSave) {
     EXPECT_EQ(scores::LoadScores().skipped, 0);
     EXPECT_EQ(ScoreList.Count(), c.records);
   }
+}
+
+// The game's folder is read-only (root writes anywhere, so the check is
+// stood in for): the player's file lives in the data folder, and a score
+// file a copy left in the game folder when it ran in place is carried into
+// it once, without being written.
+TEST_F(ScoreFile, AFileBesideAReadOnlyGameIsCarriedOnceIntoThePlayersFile) {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string dataHomeBefore = dataHome ? dataHome : "";
+  const std::string xdg = fs::current_path().string() + "/xdgdata";
+  setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  const std::string own = xdg + "/thornwick/nuscores.dat";
+  const std::string a = Line(scores::RecordText(*Record(1, "Old A", 10)));
+  const std::string b = Line(scores::RecordText(*Record(2, "Old B", 20)));
+  struct Case {
+    const char* what;
+    std::string old;    // the file beside the assets
+    std::string mine;   // the player's file before, or "" for none
+    std::vector<std::string> names;
+    std::string name;   // the credentials afterwards
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"records and credentials", Line("old|pw1", scores::GameCode) + a + b, "", {"Old B", "Old A"}, "old", false},
+      {"beside a player's file an older copy made",
+       Line("old|pw1", scores::GameCode) + a + b,
+       Line("me|pw2", scores::GameCode) + Line(scores::RecordText(*Record(3, "Mine", 30))) + a,
+       {"Mine", "Old B", "Old A"}, "me", false},
+      {"damaged", Line("old|pw1", scores::GameCode) + a + "0123456789ABCDEF0123456789ABCDEF\r\n", "",
+       {"Old A"}, "old", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    Fresh();
+    media::SetFilesWritableCheck([](const media::Str&) { return false; });
+    media::SetUpUserFolders(fs::current_path().string() + "/");
+    ASSERT_EQ(scores::ScoreFilePath(), own);
+    WriteRaw(c.old);
+    if (!c.mine.empty()) std::ofstream(own, std::ios::binary) << c.mine;
+    const auto loaded = scores::LoadScores();
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_EQ(Names(), c.names);
+    EXPECT_EQ(scores::OnlineName, c.name);
+    EXPECT_EQ(harness::ReadFile(scores::ScoreFileName), c.old);  // never written
+    EXPECT_EQ(fs::exists(own + ".damaged"), c.damaged);
+    if (c.damaged) {
+      EXPECT_EQ(harness::ReadFile(own + ".damaged"), c.old);
+    }
+    // The player's file holds them now: a new run reads them from it, and
+    // the old file is not read again (a record pruned stays pruned).
+    Fresh();
+    scores::LoadScores();
+    EXPECT_EQ(Names(), c.names);
+    ScoreList.Remove(ScoreList.Last());
+    ASSERT_TRUE(scores::SaveScores().ok);
+    Fresh();
+    scores::LoadScores();
+    EXPECT_EQ(ScoreList.Count(), static_cast<int>(c.names.size()) - 1);
+  }
+  media::ResetUserFolders();
+  if (dataHome) setenv("XDG_DATA_HOME", dataHomeBefore.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ScoreFile, AFileThatCannotBeReadOrReplacedLeavesTheTableInMemory) {

@@ -183,6 +183,61 @@ TEST_F(OnlineTab, FieldsTakeTypingFocusMovesByKeysAndTooShortCredentialsAreNamed
   EXPECT_EQ(listener.accepted(), 0);  // too short: never sent
 }
 
+// "|" separates the name from the password in the score file and the login
+// token: typed into a field it becomes "_", while a password with a "|"
+// that an older copy stored still logs in as it is.
+TEST_F(OnlineTab, TypedBarsBecomeUnderscoresAndAStoredOneIsKept) {
+  scores::OnlinePassword = "pa|ss";  // read from an older score file
+  std::string nameTyped, passwordBefore, passwordTyped;
+  Press(media::key::Digit2, 1000);
+  Click(kNameX, kNameY, 1200);
+  Type("a|b|", 1400);
+  hl::At(1600, [&] {
+    nameTyped = scores::OnlineName;
+    passwordBefore = scores::OnlinePassword;
+  });
+  hl::At(1650, [] { hl::TapKey(media::key::Tab); });
+  Type("|", 1700);
+  hl::At(1800, [&] { passwordTyped = scores::OnlinePassword; });
+  hl::At(1850, [] { hl::TapKey(media::key::Enter); });
+  Press(media::key::Escape, 2000);
+  ui::TitleMenu();
+  EXPECT_EQ(nameTyped, "a_b_");
+  EXPECT_EQ(passwordBefore, "pa|ss");
+  EXPECT_EQ(passwordTyped, "pa|ss_");
+}
+
+// Escape in a field gives up the focus, as Enter does; only a new press
+// of Escape then leaves the title.
+TEST_F(OnlineTab, EscapeInAFieldLeavesItAndNotTheTitle) {
+  Press(media::key::Digit2, 1000);
+  Click(kNameX, kNameY, 1200);
+  Type("ab", 1400);
+  Press(media::key::Escape, 1500, 200);
+  int focusAfter = -1;
+  hl::At(1800, [&] { focusAfter = static_cast<int>(ui::Title.focus); });
+  Press(media::key::Escape, 2000);
+  ui::TitleMenu();
+  EXPECT_EQ(focusAfter, static_cast<int>(ui::FormFocus::kNone));
+  EXPECT_EQ(scores::OnlineName, "ab");
+  EXPECT_GE(media::Millisecs(), 2000);  // the first Escape did not close the title
+}
+
+// The user name stops at the 24 characters the server takes, the password
+// at its 128.
+TEST_F(OnlineTab, FieldsStopAtTheLengthsTheServerTakes) {
+  Press(media::key::Digit2, 1000);
+  Click(kNameX, kNameY, 1200);
+  Type(std::string(30, 'n'), 1400);
+  hl::At(2400, [] { hl::TapKey(media::key::Tab); });
+  Type(std::string(130, 'p'), 2500);
+  Press(media::key::Escape, 6000);
+  Press(media::key::Escape, 6300);
+  ui::TitleMenu();
+  EXPECT_EQ(scores::OnlineName, std::string(24, 'n'));
+  EXPECT_EQ(scores::OnlinePassword, std::string(128, 'p'));
+}
+
 TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {
   testnet::RawListener trickle("HTTP/1.0 200 OK\r\nX: " + std::string(4000, 'y'), testnet::RawListener::Mode::Trickle);
   for (const int port : {DeadPort(), trickle.port()}) {
@@ -206,8 +261,9 @@ TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {
     EXPECT_TRUE(noticeBeforeAttempt);
     EXPECT_TRUE(ui::Online.attempted);
     EXPECT_FALSE(ui::Title.loggedIn);
+    // No answer is not a wrong password: a new name would be registered.
     ASSERT_NE(ui::LoginMessage(), nullptr);
-    EXPECT_STREQ(ui::LoginMessage(), "WRONG PASSWORD");
+    EXPECT_STREQ(ui::LoginMessage(), "SERVER COULD NOT BE REACHED");
     EXPECT_EQ(tabAfter, static_cast<int>(ui::TitleTab::kHiscores));
     EXPECT_LT(seconds, 6.0);  // one login, within the client's time-outs
     hl::ResetScript();

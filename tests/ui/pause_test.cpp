@@ -3,7 +3,10 @@
 // cannot be written).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "engine/backdrop.h"
 #include "engine/controls.h"
@@ -12,6 +15,7 @@
 #include "game/play.h"
 #include "media/platform/clock.h"
 #include "media/platform/keys.h"
+#include "media/platform/paths.h"
 #include "media/render/pixmap.h"
 #include "media/base/random.h"
 #include "scores/scores.h"
@@ -185,14 +189,49 @@ TEST_F(ScreenshotTest, SavesTheBackBufferBesideTheGameFolder) {
   EXPECT_EQ(engine::Frame.CommentList.First()->txt, "Saved Screenshot");
 }
 
-TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsLoggedAsZeroAndLeavesNothing) {
-  // A folder stands where the picture would go (permissions do not stop root).
-  std::filesystem::create_directory(Root() + "/" + name_);
-  ui::TakeScreenshot();
-  const auto log = Log();
-  EXPECT_NE(std::find(log.begin(), log.end(), "\tSaved Screenshot 0"), log.end());
-  EXPECT_EQ(engine::Frame.CommentList.Count(), 1);  // the notice still shows
-  EXPECT_FALSE(std::filesystem::exists(Root() + "/" + name_ + ".tmp"));
+// A picture that cannot be written is logged as 0, leaves nothing behind,
+// and its notice says it was not saved. Root writes anywhere, so the
+// unwritable places are stood in for by what stands in the way.
+TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsLoggedAsZeroAndSaidSo) {
+  const std::string home = Root() + "/home";
+  const char* savedHome = std::getenv("HOME");
+  const std::string homeBefore = savedHome ? savedHome : "";
+  struct Case {
+    const char* what;
+    std::function<std::string()> block;  // returns where the picture would have gone
+  };
+  const Case cases[] = {
+      {"a folder where the picture would go",
+       [&] {
+         std::filesystem::create_directory(Root() + "/" + name_);
+         return Root() + "/" + name_;
+       }},
+      {"a screenshot folder that is a file",
+       [&] {
+         // An installed game: screenshots go to the player's folder.
+         setenv("HOME", home.c_str(), 1);
+         media::SetFilesWritableCheck([](const media::Str&) { return false; });
+         const std::string folder = media::SetUpUserFolders(Root() + "/").pictures;
+         std::filesystem::remove_all(folder);
+         std::ofstream(folder.substr(0, folder.size() - 1)) << "x";
+         return folder + name_;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Frame.CommentList.Clear();
+    const std::string path = c.block();
+    ui::TakeScreenshot();
+    const auto log = Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "\tSaved Screenshot 0"), log.end());
+    ASSERT_EQ(engine::Frame.CommentList.Count(), 1);
+    EXPECT_EQ(engine::Frame.CommentList.First()->txt, "Screenshot could not be saved");
+    EXPECT_FALSE(std::filesystem::is_regular_file(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  }
+  media::ResetUserFolders();
+  if (savedHome) setenv("HOME", homeBefore.c_str(), 1);
+  else unsetenv("HOME");
 }
 
 TEST_F(ScreenshotTest, F11OnAnyScreenTakesOne) {

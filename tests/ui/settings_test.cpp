@@ -137,6 +137,12 @@ TEST_F(SettingsTest, ArrowPressesFromBeforeThePanelAreDropped) {
   EXPECT_EQ(Settings[engine::ModeIndex], 1);
 }
 
+// The renderer button names what runs here; no slot is DirectX.
+TEST_F(SettingsTest, RendererLabelsNameWhatRuns) {
+  const std::vector<std::string> labels(ui::RendererLabels, ui::RendererLabels + 3);
+  EXPECT_EQ(labels, (std::vector<std::string>{"OpenGL|Optimum", "SDL Renderer|Alternative", "Software|Backup"}));
+}
+
 TEST_F(SettingsTest, OptionButtonsCycleThroughTheirLabels) {
   engine::AudioDriverList = {"FreeMixer", "FreeMixer alsa", "FreeMixer pulseaudio", "a", "b", "c", "d", "e"};
   OpenPanel();
@@ -215,6 +221,38 @@ TEST_F(SettingsTest, KeyButtonsTakeTheFirstInputWhileThePanelIsOpen) {
   EXPECT_NE(harness::ReadFile(Root() + "/Setup.ini").find("Key=0,300"), std::string::npos);
 }
 
+// The action diamond's 48 x 48 buttons overlap; one press binds the one
+// under the pointer whose centre is nearest. Player 1's block is at
+// (250, 30) with the panel open: action 4 at (440, 30), 3 at (405, 60),
+// 2 at (475, 60), 1 at (440, 90).
+TEST_F(SettingsTest, OnePressBindsTheOneNearestButton) {
+  OpenPanel();
+  const int kK = key::A + 10;
+  struct Case {
+    int x, y, entry;
+  };
+  const Case cases[] = {
+      {445, 70, engine::kControlAction3},   // over 3 and 4
+      {470, 70, engine::kControlAction4},   // over 4 only
+      {450, 100, engine::kControlAction1},  // over 3 and 1
+      {480, 70, engine::kControlAction4},   // over 4 and 2
+      {500, 100, engine::kControlAction2},  // over 2 only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    engine::ResetSettings();
+    const auto before = KeyBindings;
+    Point(c.x, c.y);
+    hl::PressKey(kK);
+    Frame();
+    hl::ReleaseKey(kK);
+    Point(700, 700);
+    auto want = before;
+    want[static_cast<size_t>(c.entry)] = kK;
+    EXPECT_EQ(KeyBindings, want);
+  }
+}
+
 // The pad is pulled out while the pointer is over a key button and its
 // button is held: the button taken stays, and the unplugged pad (its
 // trigger resting at one end) offers no phantom input.
@@ -230,6 +268,58 @@ TEST_F(SettingsTest, APadPulledOutDuringRedefinitionOffersNothing) {
   hl::DetachJoystick(0);
   Frames(3);
   EXPECT_EQ(KeyBindings[0], 331);
+}
+
+// Pulled out and plugged in again while the pointer is over a key button:
+// the pad takes its old port with its rest values, offers nothing until
+// pressed, and then binds as before.
+TEST_F(SettingsTest, APadPluggedInAgainDuringRedefinitionBindsAsBefore) {
+  hl::AttachJoystick(0, "Pad", 8);
+  hl::SetJoyAxis(0, 2, -1.0f);  // Z rests at -1
+  engine::CalibrateJoysticks();
+  OpenPanel();
+  Point(320, 40);
+  hl::SetJoyButton(0, 1, true);
+  Frame();
+  hl::DetachJoystick(0);
+  Frames(3);
+  hl::AttachJoystick(0, "Pad", 8);
+  hl::SetJoyAxis(0, 2, -1.0f);  // back at its rest
+  Frames(3);
+  EXPECT_EQ(KeyBindings[0], 331);
+  hl::SetJoyButton(0, 3, true);
+  Frame();
+  EXPECT_EQ(KeyBindings[0], 333);
+  EXPECT_EQ(engine::Controls.JoysticksInUse, 1);
+}
+
+// A pad plugged in while the game runs takes the next port, shows in the
+// joypad list and steers at once; one plugged into a port whose pad is
+// switched off stays off.
+TEST_F(SettingsTest, APadPluggedInLaterIsListedAndUsableAtOnce) {
+  engine::CalibrateJoysticks();  // none at start-up
+  ASSERT_EQ(engine::Controls.JoysticksInUse, 0);
+  KeyBindings[0] = 330;  // player 1 up: pad 1, button 0
+  KeyBindings[20] = 380;  // player 2 up: pad 2, button 0
+  engine::SwitchJoypad(2, 0);
+  Frame();
+  hl::AttachJoystick(0, "Late Pad", 8);
+  hl::AttachJoystick(1, "Later Pad", 8);
+  Frame();
+  EXPECT_EQ(engine::Controls.JoysticksInUse, 2);
+  EXPECT_EQ(engine::Controls.Joy[1].name, "Late Pad");
+  hl::SetJoyButton(0, 0, true);
+  hl::SetJoyButton(1, 0, true);
+  EXPECT_EQ(engine::ControlDown(engine::kControlUp, 1), 1);
+  EXPECT_EQ(engine::ControlDown(engine::kControlUp, 2), 0);
+  hl::SetJoyButton(0, 0, false);
+  // Listed: its line switches it off like any other.
+  OpenPanel();
+  Point(1005, 20 + 230 + 7);
+  Click(1);
+  EXPECT_EQ(engine::Controls.Joy[1].enabled, 0);
+  Click(1);
+  EXPECT_EQ(engine::Controls.Joy[1].enabled, 1);
 }
 
 TEST_F(SettingsTest, MouseModeHidesTheKeyButtons) {

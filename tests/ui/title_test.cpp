@@ -2,12 +2,17 @@
 // leaving with Escape.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/controls.h"
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "media/headless/headless.h"
+#include "media/platform/clock.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "scores/scores.h"
@@ -51,6 +56,54 @@ TEST_F(TitleTest, UpAndDownStepTheModeOncePerPressAndWrap) {
   ui::TitleMenu();
   EXPECT_EQ(modes, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(ui::Title.gamesStarted, 0);  // up and down are start inputs, but never start
+}
+
+// Presses whose release arrives with them (shorter than a frame) act every
+// time: on the tabs by key and by click, on the game-mode choices, and on
+// the up and down controls.
+TEST_F(TitleTest, TapsAndClicksShorterThanAFrameAreNeverLost) {
+  struct Step {
+    const char* what;
+    std::function<void()> tap;
+    int tab, mode;  // afterwards
+  };
+  const auto key = [](int code) { return [code] { hl::TapKey(code); }; };
+  const auto click = [](float x, float y) {
+    return [x, y] {
+      hl::MoveMouseTo(x, y);  // the pointer arrives a few frames before the click
+      hl::At(media::Millisecs() + 50, [] {
+        hl::PressMouse(1);
+        hl::ReleaseMouse(1);
+      });
+    };
+  };
+  // The panel (415 wide) at x = 860: tab labels at 860, 996 and 1133, y 5 to
+  // 55; the choices at x = 332, y = 680, 730 and 780.
+  const std::vector<Step> steps = {
+      {"2", key(media::key::Digit2), 1, 0},      {"3", key(media::key::Digit3), 2, 0},
+      {"1", key(media::key::Digit1), 0, 0},      {"F2", key(media::key::F2), 1, 0},
+      {"F3", key(media::key::F3), 2, 0},         {"F1", key(media::key::F1), 0, 0},
+      {"click on tab 2", click(1050, 30), 1, 0}, {"click on tab 3", click(1200, 30), 2, 0},
+      {"click on tab 1", click(900, 30), 0, 0},  {"click on Random", click(360, 800), 0, 2},
+      {"click on Path B", click(360, 750), 0, 1}, {"up", key(media::key::Up), 0, 0},
+      {"down", key(media::key::Down), 0, 1},     {"down", key(media::key::Down), 0, 2},
+  };
+  std::vector<std::string> seen, want;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    // Taps fall at different points of the frame (frames are 15 ms).
+    const int at = 1000 + 200 * static_cast<int>(i) + static_cast<int>(i % 5) * 3;
+    hl::At(at, [&s] { s.tap(); });
+    hl::At(at + 120, [&seen, &s] {
+      seen.push_back(std::string(s.what) + ": tab " + std::to_string(static_cast<int>(ui::Title.tab)) + " mode " +
+                     std::to_string(game::Choice.GameMode));
+    });
+    want.push_back(std::string(s.what) + ": tab " + std::to_string(s.tab) + " mode " + std::to_string(s.mode));
+  }
+  Press(media::key::Escape, 1000 + 200 * static_cast<int>(steps.size()));
+  ui::TitleMenu();
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(ui::Title.gamesStarted, 0);
 }
 
 TEST_F(TitleTest, ClickingAChoiceSelectsIt) {
