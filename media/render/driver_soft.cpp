@@ -46,6 +46,8 @@
 #include <immintrin.h>
 #define THORNWICK_SOFT_AVX2 1
 #define SOFT_AVX2 __attribute__((target("avx2")))
+// Helpers of the eight-wide loops, which must melt into them.
+#define SOFT_AVX2_INLINE __attribute__((target("avx2"), always_inline))
 #endif
 
 // The samplers' per-pixel step must be inlined into the span loops.
@@ -83,7 +85,14 @@ inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
 // the texels they were recorded with.
 struct TexData {
   int width = 0, height = 0, flags = 0;
+  bool opaque = false;  // every texel's alpha is 255
   std::vector<uint32_t> texels;
+  // A white texture (every texel's colour 255, 255, 255: glyphs) also keeps
+  // its alpha bytes with a border row and column on every side repeating
+  // the edge, so a bilinear sample's two texels of a row come in one 32-bit
+  // read, clamped. Empty for other textures.
+  std::vector<uint8_t> alpha;
+  int alpha_pitch = 0;  // width + 2
 };
 
 class SoftTexture : public TTexture {
@@ -104,6 +113,19 @@ std::shared_ptr<const TexData> ConvertPixmap(const TPixmap& pixmap, int flags) {
     uint32_t* d = tex->texels.data() + static_cast<size_t>(y) * tex->width;
     for (int x = 0; x < tex->width; ++x, s += 4)
       d[x] = (uint32_t{s[3]} << 24) | (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
+  }
+  uint32_t all = 0xFFFFFFFFu;
+  for (const uint32_t t : tex->texels) all &= t;
+  tex->opaque = !tex->texels.empty() && (all >> 24) == 255;
+  if (!tex->texels.empty() && (all & 0xFFFFFFu) == 0xFFFFFFu) {
+    const int w = tex->width, h = tex->height, pitch = w + 2;
+    tex->alpha_pitch = pitch;
+    tex->alpha.assign(static_cast<size_t>(pitch) * (h + 2) + 4, 0);  // + the last read's overrun
+    for (int y = -1; y <= h; ++y) {
+      const uint32_t* src = tex->texels.data() + static_cast<size_t>(std::clamp(y, 0, h - 1)) * w;
+      uint8_t* dst = tex->alpha.data() + static_cast<size_t>(y + 1) * pitch;
+      for (int x = -1; x <= w; ++x) dst[x + 1] = static_cast<uint8_t>(src[std::clamp(x, 0, w - 1)] >> 24);
+    }
   }
   return tex;
 }
@@ -211,15 +233,15 @@ inline __m128i Blend4(__m128i src, __m128i dst, const Modulate& m) {
 // Eight pixels at once: the arithmetic of Blend4 in 256-bit registers (the
 // unpacks and packs work within each 128-bit half, which keeps the pixel
 // order), so bit-identical to it and to BlendPixel.
-SOFT_AVX2 inline __m256i Div255x16(__m256i x) {
+SOFT_AVX2_INLINE inline __m256i Div255x16(__m256i x) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
-SOFT_AVX2 inline __m256i AlphaLanes16(__m256i x) {
+SOFT_AVX2_INLINE inline __m256i AlphaLanes16(__m256i x) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
 }
 
 template <int Mode, bool Mod>
-SOFT_AVX2 inline __m256i Blend8(__m256i src, __m256i dst, __m256i mod) {
+SOFT_AVX2_INLINE inline __m256i Blend8(__m256i src, __m256i dst, __m256i mod) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
   if (Mod) {
@@ -314,6 +336,8 @@ SOFT_INLINE uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 struct BilinearSampler {  // clamped at the edges
   const uint32_t* tex;
   int64_t pitch, tx, ty, gx, gy, wmax, hmax;
+  const uint8_t* alpha = nullptr;  // a white texture's bordered alpha (TexData::alpha)
+  int64_t alpha_pitch = 0;
   SOFT_INLINE uint32_t Next() {
     const int64_t sx = tx - (int64_t{1} << 31), sy = ty - (int64_t{1} << 31);  // texel centres
     tx += gx;
@@ -358,18 +382,20 @@ SOFT_INLINE void RunSpan4(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 #ifdef THORNWICK_SOFT_AVX2
 // (a * (256 - f) + b * f + 128) >> 8 in 16-bit lanes: one channel of Lerp,
 // exact (the sum stays below 65536).
-SOFT_AVX2 inline __m256i Mix16(__m256i a, __m256i b, __m256i f, __m256i nf) {
+SOFT_AVX2_INLINE inline __m256i Mix16(__m256i a, __m256i b, __m256i f, __m256i nf) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, nf),
                                                              _mm256_mullo_epi16(b, f)),
                                             _mm256_set1_epi16(128)),
                            8);
 }
 
-// The whole steps of eight pixels of a bilinear span, the sampler's
-// arithmetic in vector lanes (same texels, same weights, same rounding);
-// returns the pixels done and leaves the sampler at the next one.
-template <int Mode, bool Mod>
-SOFT_AVX2 int Bilinear8(uint32_t* dst, int n, BilinearSampler& s, __m256i mod) {
+// A bilinear span eight pixels at a time, the sampler's arithmetic in
+// vector lanes (same texels, same weights, same rounding), the last one to
+// seven under a mask (the lanes past the span sample clamped texels and
+// store nothing); leaves the sampler past the span. A white texture mixes
+// only alpha: a mix of white texels is white.
+template <int Mode, bool Mod, bool White>
+SOFT_AVX2_INLINE inline void Bilinear8(uint32_t* dst, int n, BilinearSampler& s, __m256i mod) {
   const int64_t gx = s.gx, gy = s.gy, half = int64_t{1} << 31;
   // 32.32 positions of pixels 0-3 and 4-7, moved to texel centres.
   __m256i xa = _mm256_set_epi64x(s.tx + 3 * gx, s.tx + 2 * gx, s.tx + gx, s.tx);
@@ -382,7 +408,7 @@ SOFT_AVX2 int Bilinear8(uint32_t* dst, int n, BilinearSampler& s, __m256i mod) {
   // Whole parts (the high halves; they fit 32 bits) and fractions (the top
   // byte of the low halves) of eight positions, in pixel order.
   const __m256i odd_even = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
-  auto split = [&](__m256i a, __m256i b, __m256i& whole, __m256i& frac) SOFT_AVX2 {
+  auto split = [&](__m256i a, __m256i b, __m256i& whole, __m256i& frac) SOFT_AVX2_INLINE {
     const __m256i pa = _mm256_permutevar8x32_epi32(a, odd_even);
     const __m256i pb = _mm256_permutevar8x32_epi32(b, odd_even);
     whole = _mm256_permute2x128_si256(pa, pb, 0x20);
@@ -401,42 +427,81 @@ SOFT_AVX2 int Bilinear8(uint32_t* dst, int n, BilinearSampler& s, __m256i mod) {
                                              12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
                                              12, -1, 12, -1);
   const int* texels = reinterpret_cast<const int*>(s.tex);
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
+  const int* alpha = reinterpret_cast<const int*>(s.alpha);
+  const __m256i apitch = _mm256_set1_epi32(static_cast<int>(s.alpha_pitch));
+  // The next eight pixels' texels.
+  auto sample = [&]() SOFT_AVX2_INLINE {
     __m256i x0, fx, y0, fy;
     split(xa, xb, x0, fx);
     split(ya, yb, y0, fy);
     xa = _mm256_add_epi64(xa, step_x), xb = _mm256_add_epi64(xb, step_x);
     ya = _mm256_add_epi64(ya, step_y), yb = _mm256_add_epi64(yb, step_y);
-    const __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax);
-    const __m256i c1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), zero), wmax);
-    const __m256i r0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, zero), hmax), pitch);
-    const __m256i r1 = _mm256_mullo_epi32(
-        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y0, one), zero), hmax), pitch);
-    const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c0), 4);
-    const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c1), 4);
-    const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c0), 4);
-    const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c1), 4);
-    const __m256i fx_lo = _mm256_shuffle_epi8(fx, spread_lo), fx_hi = _mm256_shuffle_epi8(fx, spread_hi);
-    const __m256i fy_lo = _mm256_shuffle_epi8(fy, spread_lo), fy_hi = _mm256_shuffle_epi8(fy, spread_hi);
-    const __m256i nfx_lo = _mm256_sub_epi16(c256, fx_lo), nfx_hi = _mm256_sub_epi16(c256, fx_hi);
-    const __m256i nfy_lo = _mm256_sub_epi16(c256, fy_lo), nfy_hi = _mm256_sub_epi16(c256, fy_hi);
-    const __m256i top_lo = Mix16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero),
-                                 fx_lo, nfx_lo);
-    const __m256i top_hi = Mix16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero),
-                                 fx_hi, nfx_hi);
-    const __m256i bot_lo = Mix16(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero),
-                                 fx_lo, nfx_lo);
-    const __m256i bot_hi = Mix16(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero),
-                                 fx_hi, nfx_hi);
-    const __m256i src = _mm256_packus_epi16(Mix16(top_lo, bot_lo, fy_lo, nfy_lo),
-                                            Mix16(top_hi, bot_hi, fy_hi, nfy_hi));
+    if constexpr (White) {
+      // Alpha alone, one pixel per 32-bit lane, the two texels of a row in
+      // one read from the bordered alpha: a position clamped to the border
+      // reads the same two texels the clamped pair above reads. The mixes
+      // are Mix16's (every product and sum stays below 65536).
+      const __m256i lo = _mm256_set1_epi32(-1);
+      const __m256i col = _mm256_add_epi32(_mm256_min_epi32(_mm256_max_epi32(x0, lo), wmax), one);
+      const __m256i row = _mm256_mullo_epi32(
+          _mm256_add_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, lo), hmax), one), apitch);
+      const __m256i top2 = _mm256_i32gather_epi32(alpha, _mm256_add_epi32(row, col), 1);
+      const __m256i bottom2 = _mm256_i32gather_epi32(alpha, _mm256_add_epi32(_mm256_add_epi32(row, apitch), col), 1);
+      const __m256i byte = _mm256_set1_epi32(255);
+      const __m256i nfx = _mm256_sub_epi32(_mm256_set1_epi32(256), fx);
+      const __m256i nfy = _mm256_sub_epi32(_mm256_set1_epi32(256), fy);
+      const __m256i c128 = _mm256_set1_epi32(128);
+      auto mix = [&](__m256i a, __m256i b, __m256i f, __m256i nf) SOFT_AVX2_INLINE {
+        return _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi16(a, nf), _mm256_mullo_epi16(b, f)), c128), 8);
+      };
+      const __m256i top = mix(_mm256_and_si256(top2, byte),
+                              _mm256_and_si256(_mm256_srli_epi32(top2, 8), byte), fx, nfx);
+      const __m256i bottom = mix(_mm256_and_si256(bottom2, byte),
+                                 _mm256_and_si256(_mm256_srli_epi32(bottom2, 8), byte), fx, nfx);
+      return _mm256_or_si256(_mm256_slli_epi32(mix(top, bottom, fy, nfy), 24),
+                             _mm256_set1_epi32(0xFFFFFF));
+    } else {
+      const __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax);
+      const __m256i c1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), zero), wmax);
+      const __m256i r0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, zero), hmax), pitch);
+      const __m256i r1 = _mm256_mullo_epi32(
+          _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y0, one), zero), hmax), pitch);
+      const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c0), 4);
+      const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c1), 4);
+      const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c0), 4);
+      const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c1), 4);
+      const __m256i fx_lo = _mm256_shuffle_epi8(fx, spread_lo), fx_hi = _mm256_shuffle_epi8(fx, spread_hi);
+      const __m256i fy_lo = _mm256_shuffle_epi8(fy, spread_lo), fy_hi = _mm256_shuffle_epi8(fy, spread_hi);
+      const __m256i nfx_lo = _mm256_sub_epi16(c256, fx_lo), nfx_hi = _mm256_sub_epi16(c256, fx_hi);
+      const __m256i nfy_lo = _mm256_sub_epi16(c256, fy_lo), nfy_hi = _mm256_sub_epi16(c256, fy_hi);
+      const __m256i top_lo = Mix16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero),
+                                   fx_lo, nfx_lo);
+      const __m256i top_hi = Mix16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero),
+                                   fx_hi, nfx_hi);
+      const __m256i bot_lo = Mix16(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero),
+                                   fx_lo, nfx_lo);
+      const __m256i bot_hi = Mix16(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero),
+                                   fx_hi, nfx_hi);
+      return _mm256_packus_epi16(Mix16(top_lo, bot_lo, fy_lo, nfy_lo),
+                                 Mix16(top_hi, bot_hi, fy_hi, nfy_hi));
+    }
+  };
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i src = sample();
     __m256i* p = reinterpret_cast<__m256i*>(dst + k);
     _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod));
   }
-  s.tx += k * gx;
-  s.ty += k * gy;
-  return k;
+  if (k < n) {
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i src = sample();
+    int* p = reinterpret_cast<int*>(dst + k);
+    _mm256_maskstore_epi32(p, mask, Blend8<Mode, Mod>(src, _mm256_maskload_epi32(p, mask), mod));
+  }
+  s.tx += n * gx;
+  s.ty += n * gy;
 }
 #endif
 
@@ -457,7 +522,7 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
     const __m256i pitch = _mm256_set1_epi64x(s.pitch);
     const int* texels = reinterpret_cast<const int*>(s.tex);
     // The texel indices of the next four pixels.
-    auto next4 = [&]() SOFT_AVX2 {
+    auto next4 = [&]() SOFT_AVX2_INLINE {
       const __m256i index = _mm256_add_epi64(
           _mm256_mul_epu32(_mm256_srli_epi64(ty, 32), pitch), _mm256_srli_epi64(tx, 32));
       tx = _mm256_add_epi64(tx, step_x);
@@ -489,7 +554,11 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
     s.tx += k * gx;
     s.ty += k * gy;
   } else if constexpr (std::is_same_v<Sampler, BilinearSampler>) {
-    k = Bilinear8<Mode, Mod>(dst, n, s, mod);
+    if (s.alpha)
+      Bilinear8<Mode, Mod, true>(dst, n, s, mod);
+    else
+      Bilinear8<Mode, Mod, false>(dst, n, s, mod);
+    return;
   }
   for (; k + 8 <= n; k += 8) {
     // Built in registers: eight scalar stores read back as one wide load
@@ -509,8 +578,10 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 template <int Mode, bool Mod, class Sampler>
 void RunSpan(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 #ifdef THORNWICK_SOFT_AVX2
-  // Nearest sampling finishes a span's tail in the eight-wide code too.
-  constexpr int kWideFrom = std::is_same_v<Sampler, NearestSampler> ? 1 : 8;
+  // Nearest and bilinear sampling finish a span's tail in the eight-wide
+  // code too.
+  constexpr int kWideFrom =
+      std::is_same_v<Sampler, NearestSampler> || std::is_same_v<Sampler, BilinearSampler> ? 1 : 8;
   if (n >= kWideFrom && g_wide_simd.load(std::memory_order_relaxed) && HaveAvx2()) {
     RunSpan8<Mode, Mod>(dst, n, s, m);
     return;
@@ -794,6 +865,11 @@ class SoftwareDriver : public TRenderDriver {
     c.mod = !(c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255);
     c.blend = static_cast<uint8_t>(blend >= kBlendMask && blend <= kBlendMultiply ? blend
                                                                                    : kBlendSolid);
+    // An opaque texture, unmodulated, replaces what it covers in the mask and
+    // alpha modes alike (alpha 255 keeps the texel, exactly): drawn solid, the
+    // picture underneath is not read.
+    if (tex && !c.mod && tex->data->opaque && (c.blend == kBlendMask || c.blend == kBlendAlpha))
+      c.blend = kBlendSolid;
     c.filtered = false;
     if (tex) {
       const TexData& data = *tex->data;
@@ -1049,7 +1125,8 @@ class SoftwareDriver : public TRenderDriver {
                 bool filtered) {
     if (filtered) {
       BilinearSampler proto{tex.texels.data(), tex.width, 0, 0, ts.gx_u, ts.gx_v,
-                            tex.width - 1, tex.height - 1};
+                            tex.width - 1, tex.height - 1,
+                            tex.alpha.empty() ? nullptr : tex.alpha.data(), tex.alpha_pitch};
       Rows<Mode, Mod>(cov, proto, &ts, m);
     } else {
       RowsNearest<Mode, Mod>(cov, tex, ts, m);

@@ -249,6 +249,29 @@ TEST_F(SoftDriver, BlendModeArithmetic) {
       ASSERT_EQ(s.Pixel(x, 0), want) << "trial " << trial << " mode " << mode << " x " << x;
     }
   }
+
+  // Opaque textures (drawn without reading what lies under them where that
+  // is the same) and white ones (glyphs: only alpha is mixed), against the
+  // same reference.
+  for (int trial = 0; trial < 200; ++trial) {
+    const bool opaque = trial % 2 == 0;
+    for (int x = 0; x < 11; ++x) tp.SetPixel(x, 0, rng() | (opaque ? 0xFF000000u : 0x00FFFFFFu));
+    for (int x = 0; x < 32; ++x) bg.SetPixel(x, 0, rng() | 0xFF000000u);
+    const int mode = 1 + trial / 2 % 5;
+    TColor col = Color(rng() & 255, rng() & 255, rng() & 255, (rng() % 1001) / 1000.0f);
+    if (trial % 3 == 0) col = Color(255, 255, 255);
+    auto tex = Texture(tp);
+    auto back = Texture(bg);
+    driver->DrawQuad(Box(0, 0, 32, 1), back.get(), Color(255, 255, 255), 2);
+    TQuad q = Box(3, 0, 14, 1);
+    driver->DrawQuad(q, tex.get(), col, mode);
+    const TPixmap s = Screen();
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t d = bg.Pixel(x, 0);
+      const uint32_t want = (x >= 3 && x < 14) ? Reference(mode, tp.Pixel(x - 3, 0), col, d) : d;
+      ASSERT_EQ(s.Pixel(x, 0), want) << (opaque ? "opaque" : "white") << " mode " << mode << " x " << x;
+    }
+  }
 }
 
 TEST_F(SoftDriver, FilledQuadsUseTheColour) {
