@@ -14,6 +14,14 @@
 // Colour: s = texel * colour / 255, a = texel alpha * colour alpha / 255,
 // every division by 255 rounded to nearest.
 //
+// Frames kept: the commands of the frame whose picture the back buffer holds
+// are kept. A new frame (from its clear) is compared with them as it comes,
+// and while it matches nothing is rasterized; a frame that turns out the
+// same is not rasterized at all (an idle menu), one that differs is drawn
+// from its clear. A command stands for its picture exactly: same corners,
+// texel steps, clip, colour, mode and texels (the same TexData, which never
+// changes) give the same pixels.
+//
 // Threads: drawing only records commands. When the frame is handed over
 // (Submit), grabbed or presented, the frame is cut into horizontal bands
 // that a pool of threads (one per core, the program thread included) takes
@@ -29,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -747,9 +756,23 @@ struct Command {
   bool is_clear, mod, filtered;
 };
 
-// Commands are rasterized once this many are queued, so the memory a frame
-// of any size takes stays bounded.
+// Commands are rasterized once this many are queued, and a frame of more is
+// not kept for comparison, so the memory a frame of any size takes stays
+// bounded.
 constexpr size_t kMaxQueued = 16384;
+
+bool SameCommand(const Command& a, const Command& b) {
+  auto key = [](const Command& c) {
+    return std::tie(c.fx[0], c.fx[1], c.fx[2], c.fx[3], c.fy[0], c.fy[1], c.fy[2], c.fy[3],
+                    c.ts.u_ref, c.ts.v_ref, c.ts.gx_u, c.ts.gx_v, c.ts.gy_u, c.ts.gy_v,
+                    c.ts.i_ref, c.ts.j_ref, c.clip.x0, c.clip.y0, c.clip.x1, c.clip.y1, c.row0,
+                    c.row1, c.clear, c.r, c.g, c.b, c.a, c.blend, c.is_clear, c.mod, c.filtered);
+  };
+  return a.tex.get() == b.tex.get() && key(a) == key(b);
+}
+
+// Frames rasterized and frames kept (counted for tests and benchmarks).
+std::atomic<uint64_t> g_frames_drawn{0}, g_frames_kept{0};
 // A band is at least this many rows: thinner bands would set up every quad
 // that crosses them again for little work each.
 constexpr int kMinBandRows = 8;
@@ -788,13 +811,12 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   void Close() override {
-    commands_.clear();  // work queued for a display that is going away
-    commands_.shrink_to_fit();
+    ForgetFrames();  // work queued for a display that is going away
+    window_current_ = false;
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
     frame_surface_ = nullptr;
     if (window_) DestroyDisplayWindow(window_);
     window_ = nullptr;
-    window_current_ = false;
     buffer_.clear();
     buffer_.shrink_to_fit();
     width_ = height_ = 0;
@@ -831,10 +853,25 @@ class SoftwareDriver : public TRenderDriver {
 
   void Cls(uint8_t r, uint8_t g, uint8_t b) override {
     if (!open_) return;
-    // Everything before a clear is hidden by it.
-    commands_.clear();
-    window_current_ = false;
-    Command& c = commands_.emplace_back();
+    // Everything before a clear is hidden by it: what is not drawn yet never
+    // will be. What the buffer then holds is the picture of the commands to
+    // compare the new frame with: the frame so far when it began with a
+    // clear, the frame kept when the frame so far was not drawn, else none.
+    if (!keeping_) {
+      if (frame_from_clear_) {
+        frame_.resize(drawn_);
+        kept_.swap(frame_);
+      } else {
+        kept_.clear();
+      }
+    }
+    frame_.clear();
+    drawn_ = 0;
+    matched_ = 0;
+    keeping_ = !kept_.empty();
+    frame_from_clear_ = true;
+    frame_counted_ = false;
+    Command& c = frame_.emplace_back();
     c.is_clear = true;
     c.clear = kOpaque | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
     c.row0 = 0;
@@ -846,7 +883,7 @@ class SoftwareDriver : public TRenderDriver {
     auto* tex = static_cast<SoftTexture*>(texture);
     if (tex && (!tex->data || tex->data->width <= 0 || tex->data->height <= 0)) return;
 
-    Command c;
+    Command c{};  // every field set, so commands compare whole
     for (int k = 0; k < 4; ++k) {
       if (!std::isfinite(quad.x[k]) || !std::isfinite(quad.y[k])) return;
       c.fx[k] = Snap(quad.x[k]);
@@ -902,9 +939,8 @@ class SoftwareDriver : public TRenderDriver {
       c.filtered = (data.flags & kImageFiltered) != 0;
       c.tex = tex->data;
     }
-    commands_.push_back(std::move(c));
-    window_current_ = false;
-    if (commands_.size() >= kMaxQueued) Rasterize();
+    frame_.push_back(std::move(c));
+    if (frame_.size() - drawn_ >= kMaxQueued) Rasterize(false);
   }
 
   void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
@@ -915,7 +951,7 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   TPixmap Grab(int x, int y, int w, int h) override {
-    Rasterize();
+    Rasterize(true);
     const int x0 = std::clamp(x, 0, width_), y0 = std::clamp(y, 0, height_);
     const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t{x} + std::max(w, 0), x0, width_));
     const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t{y} + std::max(h, 0), y0, height_));
@@ -935,22 +971,22 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   void Submit() override {
-    Rasterize();
+    Rasterize(false);
     // The picture goes into the window's surface now, so a present after
     // the wait only hands it to the window system (unless drawn on since).
-    if (window_ && !window_current_) window_current_ = CopyToWindow();
+    if (window_ && !keeping_ && !window_current_) window_current_ = CopyToWindow();
   }
 
   void Present(bool vsync) override {
-    Rasterize();
+    Rasterize(true);
     if (!open_ || !window_) return;
-    const bool copied_early = window_current_;
-    if (!window_current_ && !CopyToWindow()) return;
-    // A window resized since the early copy has a new surface: copy again.
-    if (SDL_UpdateWindowSurface(window_) != 0 && copied_early && CopyToWindow())
+    const bool copied_before = window_current_;
+    if (!window_current_ && !(window_current_ = CopyToWindow())) return;
+    // A window resized since the last copy has a new surface: copy again.
+    if (SDL_UpdateWindowSurface(window_) != 0 && copied_before && CopyToWindow())
       SDL_UpdateWindowSurface(window_);
-    window_current_ = false;
   }
+
 
  private:
   // Copies the picture into the window's surface (stretched when the window
@@ -1020,13 +1056,61 @@ class SoftwareDriver : public TRenderDriver {
     return m;
   }
 
-  // Rasterizes every queued command, band by band over the pool's threads.
-  void Rasterize() {
-    if (commands_.empty()) return;
+  void ForgetFrames() {
+    frame_.clear();
+    frame_.shrink_to_fit();
+    kept_.clear();
+    kept_.shrink_to_fit();
+    drawn_ = matched_ = 0;
+    keeping_ = frame_from_clear_ = false;
+  }
+
+  // Brings the buffer up to the frame drawn so far. While the frame matches
+  // the kept one, nothing is drawn; when it has become the kept frame whole,
+  // the buffer already holds it. A frame that is still the start of the kept
+  // one is drawn only when the picture is wanted now (final: present, grab),
+  // as it may yet turn out the same. Otherwise the frame is drawn: from its
+  // clear when it left the kept one, or on from the kept one when it goes
+  // beyond it.
+  void Rasterize(bool final) {
     if (!open_) {
-      commands_.clear();
+      ForgetFrames();
       return;
     }
+    if (final && frame_from_clear_ && !frame_counted_) {
+      frame_counted_ = true;
+      ++(keeping_ && SameAsKept() ? g_frames_kept : g_frames_drawn);
+    }
+    if (keeping_) {
+      if (SameAsKept()) return;  // the same picture
+      if (matched_ == frame_.size() && !final) return;  // the same so far
+      keeping_ = false;
+      drawn_ = matched_ == kept_.size() ? matched_ : 0;
+    }
+    if (drawn_ < frame_.size()) {
+      RasterizeRange(drawn_, frame_.size());
+      drawn_ = frame_.size();
+      window_current_ = false;
+    }
+    // A frame too long to keep: what is drawn is let go.
+    if (frame_.size() >= kMaxQueued) {
+      frame_.clear();
+      drawn_ = 0;
+      frame_from_clear_ = false;
+    }
+  }
+
+  // Whether the frame so far is the kept frame whole (matching on from where
+  // the last call stopped).
+  bool SameAsKept() {
+    while (matched_ < frame_.size() && matched_ < kept_.size() &&
+           SameCommand(frame_[matched_], kept_[matched_]))
+      ++matched_;
+    return matched_ == frame_.size() && matched_ == kept_.size();
+  }
+
+  // Rasterizes frame_[first, last), band by band over the pool's threads.
+  void RasterizeRange(size_t first, size_t last) {
     int threads = g_raster_threads.load(std::memory_order_relaxed);
     if (threads <= 0) threads = CoreCount();
     if (!pool_ || pool_->Threads() != threads) pool_ = std::make_unique<BandPool>(threads);
@@ -1035,15 +1119,15 @@ class SoftwareDriver : public TRenderDriver {
     bands = std::clamp(bands, 1, std::max(1, height_ / kMinBandRows));
     const int rows = (height_ + bands - 1) / bands;
     bands = (height_ + rows - 1) / rows;
-    pool_->Run(bands, [this, rows](int band) {
-      RasterBand(band * rows, std::min(height_, (band + 1) * rows));
+    pool_->Run(bands, [this, rows, first, last](int band) {
+      RasterBand(band * rows, std::min(height_, (band + 1) * rows), first, last);
     });
-    commands_.clear();
   }
 
-  // Rows [y0, y1) of every queued command, in order.
-  void RasterBand(int y0, int y1) {
-    for (const Command& c : commands_) {
+  // Rows [y0, y1) of frame_[first, last), in order.
+  void RasterBand(int y0, int y1, size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      const Command& c = frame_[i];
       if (c.row1 <= y0 || c.row0 >= y1) continue;
       if (c.is_clear) {
         std::fill(buffer_.data() + static_cast<size_t>(y0) * width_,
@@ -1168,16 +1252,34 @@ class SoftwareDriver : public TRenderDriver {
   int width_ = 0, height_ = 0;   // display pixels
   std::vector<uint32_t> buffer_;  // 0xAARRGGBB, alpha always 255
   Rect viewport_{0, 0, 0, 0};
-  std::vector<Command> commands_;  // recorded, not yet rasterized
+  // The frame: every command since its clear (or since the last one let
+  // go); frame_[0, drawn_) are in the buffer unless keeping_.
+  std::vector<Command> frame_;
+  size_t drawn_ = 0;
+  bool frame_from_clear_ = false;  // frame_ begins with the frame's clear
+  // The commands whose picture the buffer holds, from a clear (empty: not
+  // known). While keeping_, the buffer holds kept_'s picture, nothing of the
+  // frame is drawn, and frame_[0, matched_) equals kept_[0, matched_).
+  std::vector<Command> kept_;
+  bool keeping_ = false;
+  size_t matched_ = 0;
+  bool frame_counted_ = false;  // the frame is counted as drawn or kept
   std::unique_ptr<BandPool> pool_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* frame_surface_ = nullptr;  // wraps buffer_ for presenting
-  bool window_current_ = false;  // the window's surface holds the picture as it stands
+  bool window_current_ = false;  // the window's surface holds the buffer's picture
 };
 
 }  // namespace
 
 std::unique_ptr<TRenderDriver> MakeSoftwareDriver() { return std::make_unique<SoftwareDriver>(); }
+
+SoftwareFrameCounts SoftwareRasterFrames() {
+  SoftwareFrameCounts c;
+  c.drawn = g_frames_drawn.load();
+  c.kept = g_frames_kept.load();
+  return c;
+}
 
 void ConfigureSoftwareRaster(int threads, int bands, bool wide_simd) {
   g_raster_threads.store(std::max(threads, 0), std::memory_order_relaxed);
