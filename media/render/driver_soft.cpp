@@ -345,8 +345,6 @@ SOFT_INLINE uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 struct BilinearSampler {  // clamped at the edges
   const uint32_t* tex;
   int64_t pitch, tx, ty, gx, gy, wmax, hmax;
-  const uint8_t* alpha = nullptr;  // a white texture's bordered alpha (TexData::alpha)
-  int64_t alpha_pitch = 0;
   SOFT_INLINE uint32_t Next() {
     const int64_t sx = tx - (int64_t{1} << 31), sy = ty - (int64_t{1} << 31);  // texel centres
     tx += gx;
@@ -398,88 +396,179 @@ SOFT_AVX2_INLINE inline __m256i Mix16(__m256i a, __m256i b, __m256i f, __m256i n
                            8);
 }
 
-// A bilinear span eight pixels at a time, the sampler's arithmetic in
-// vector lanes (same texels, same weights, same rounding), the last one to
+// Bilinear spans eight pixels at a time, the sampler's arithmetic in vector
+// lanes (same texels, same weights, same rounding), a span's last one to
 // seven under a mask (the lanes past the span sample clamped texels and
-// store nothing); leaves the sampler past the span. A white texture mixes
-// only alpha: a mix of white texels is white.
+// store nothing). Made once per quad; Span draws one row. A white texture
+// mixes only alpha: a mix of white texels is white.
 template <int Mode, bool Mod, bool White>
-SOFT_AVX2_INLINE inline void Bilinear8(uint32_t* dst, int n, BilinearSampler& s, __m256i mod) {
-  const int64_t gx = s.gx, gy = s.gy, half = int64_t{1} << 31;
-  // 32.32 positions of pixels 0-3 and 4-7, moved to texel centres.
-  __m256i xa = _mm256_set_epi64x(s.tx + 3 * gx, s.tx + 2 * gx, s.tx + gx, s.tx);
-  __m256i ya = _mm256_set_epi64x(s.ty + 3 * gy, s.ty + 2 * gy, s.ty + gy, s.ty);
-  xa = _mm256_sub_epi64(xa, _mm256_set1_epi64x(half));
-  ya = _mm256_sub_epi64(ya, _mm256_set1_epi64x(half));
-  __m256i xb = _mm256_add_epi64(xa, _mm256_set1_epi64x(4 * gx));
-  __m256i yb = _mm256_add_epi64(ya, _mm256_set1_epi64x(4 * gy));
-  const __m256i step_x = _mm256_set1_epi64x(8 * gx), step_y = _mm256_set1_epi64x(8 * gy);
+class Bilinear8 {
+ public:
+  SOFT_AVX2_INLINE Bilinear8(const TexData& tex, int64_t gx, int64_t gy, const Modulate& m)
+      : texels_(reinterpret_cast<const int*>(tex.texels.data())),
+        alpha_(reinterpret_cast<const int*>(tex.alpha.data())),
+        wmax_(_mm256_set1_epi32(tex.width - 1)),
+        hmax_(_mm256_set1_epi32(tex.height - 1)),
+        pitch_(_mm256_set1_epi32(White ? tex.alpha_pitch : tex.width)),
+        off_x_(_mm256_set_epi64x(3 * gx, 2 * gx, gx, 0)),
+        off_y_(_mm256_set_epi64x(3 * gy, 2 * gy, gy, 0)),
+        four_x_(_mm256_set1_epi64x(4 * gx)),
+        four_y_(_mm256_set1_epi64x(4 * gy)),
+        step_x_(_mm256_set1_epi64x(8 * gx)),
+        step_y_(_mm256_set1_epi64x(8 * gy)),
+        mod_(_mm256_broadcastsi128_si256(m.lanes)),
+        alpha_mod_(_mm256_set1_epi32(static_cast<int>(m.a))),
+        colour_(Mod ? mod_ : _mm256_set1_epi16(255)) {}
+
+  // n pixels from dst, the first sampling at 32.32 texel position (tx, ty).
+  SOFT_AVX2_INLINE void Span(uint32_t* dst, int n, int64_t tx, int64_t ty) {
+    // Positions of pixels 0-3 and 4-7, moved to texel centres.
+    const int64_t half = int64_t{1} << 31;
+    xa_ = _mm256_add_epi64(_mm256_set1_epi64x(tx - half), off_x_);
+    ya_ = _mm256_add_epi64(_mm256_set1_epi64x(ty - half), off_y_);
+    xb_ = _mm256_add_epi64(xa_, four_x_);
+    yb_ = _mm256_add_epi64(ya_, four_y_);
+    int k = 0;
+    if constexpr (White && Mode == kBlendAlpha) {
+      for (; k + 8 <= n; k += 8) {
+        const __m256i a = SourceAlpha(SampleAlpha());
+        __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+        _mm256_storeu_si256(p, BlendWhite(a, _mm256_loadu_si256(p)));
+      }
+      if (k < n) {
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i a = SourceAlpha(SampleAlpha());
+        int* p = reinterpret_cast<int*>(dst + k);
+        _mm256_maskstore_epi32(p, mask, BlendWhite(a, _mm256_maskload_epi32(p, mask)));
+      }
+      return;
+    }
+    for (; k + 8 <= n; k += 8) {
+      const __m256i src = Sample();
+      __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+      _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod_));
+    }
+    if (k < n) {
+      const __m256i mask =
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i src = Sample();
+      int* p = reinterpret_cast<int*>(dst + k);
+      _mm256_maskstore_epi32(p, mask, Blend8<Mode, Mod>(src, _mm256_maskload_epi32(p, mask), mod_));
+    }
+  }
+
+ private:
   // Whole parts (the high halves; they fit 32 bits) and fractions (the top
   // byte of the low halves) of eight positions, in pixel order.
-  const __m256i odd_even = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
-  auto split = [&](__m256i a, __m256i b, __m256i& whole, __m256i& frac) SOFT_AVX2_INLINE {
+  static SOFT_AVX2_INLINE void Split(__m256i a, __m256i b, __m256i& whole, __m256i& frac) {
+    const __m256i odd_even = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
     const __m256i pa = _mm256_permutevar8x32_epi32(a, odd_even);
     const __m256i pb = _mm256_permutevar8x32_epi32(b, odd_even);
     whole = _mm256_permute2x128_si256(pa, pb, 0x20);
     frac = _mm256_srli_epi32(_mm256_permute2x128_si256(pa, pb, 0x31), 24);
-  };
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
-  const __m256i wmax = _mm256_set1_epi32(static_cast<int>(s.wmax));
-  const __m256i hmax = _mm256_set1_epi32(static_cast<int>(s.hmax));
-  const __m256i pitch = _mm256_set1_epi32(static_cast<int>(s.pitch));
-  const __m256i c256 = _mm256_set1_epi16(256);
-  // Each pixel's weight in the four 16-bit lanes of its channels, as the
-  // byte unpacks lay pixels out (0, 1 | 4, 5 low; 2, 3 | 6, 7 high).
-  const __m256i spread_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
-                                             0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
-  const __m256i spread_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
-                                             12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
-                                             12, -1, 12, -1);
-  const int* texels = reinterpret_cast<const int*>(s.tex);
-  const int* alpha = reinterpret_cast<const int*>(s.alpha);
-  const __m256i apitch = _mm256_set1_epi32(static_cast<int>(s.alpha_pitch));
+  }
+
+  // (a * (256 - f) + b * f + 128) >> 8, one value below 256 per 32-bit lane:
+  // Mix16's sum (every product and sum stays below 65536).
+  static SOFT_AVX2_INLINE __m256i Mix32(__m256i a, __m256i b, __m256i f, __m256i nf) {
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi16(a, nf),
+                                                               _mm256_mullo_epi16(b, f)),
+                                              _mm256_set1_epi32(128)),
+                             8);
+  }
+
+  // A white texture's sampled alpha (one per 32-bit lane) as the alpha mode
+  // blends it: modulated by the colour's alpha as Blend8 does.
+  SOFT_AVX2_INLINE __m256i SourceAlpha(__m256i a) const {
+    if constexpr (!Mod) return a;
+    return Div255x16(_mm256_mullo_epi16(a, alpha_mod_));  // below 65536: the high halves stay 0
+  }
+
+  // Blend8's alpha mode for a white texel of source alpha a (per 32-bit
+  // lane): the colour is the modulation colour (white unmodulated).
+  SOFT_AVX2_INLINE __m256i BlendWhite(__m256i a, __m256i dst) const {
+    // Each pixel's alpha in the four 16-bit lanes of its channels, as the
+    // byte unpacks lay pixels out (0, 1 | 4, 5 low; 2, 3 | 6, 7 high).
+    const __m256i spread_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
+                                               0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spread_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
+                                               12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
+                                               12, -1, 12, -1);
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+    const __m256i alo = _mm256_shuffle_epi8(a, spread_lo), ahi = _mm256_shuffle_epi8(a, spread_hi);
+    const __m256i dlo = _mm256_unpacklo_epi8(dst, zero), dhi = _mm256_unpackhi_epi8(dst, zero);
+    const __m256i olo = Div255x16(_mm256_add_epi16(
+        _mm256_mullo_epi16(colour_, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))));
+    const __m256i ohi = Div255x16(_mm256_add_epi16(
+        _mm256_mullo_epi16(colour_, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))));
+    return _mm256_or_si256(_mm256_packus_epi16(olo, ohi), _mm256_set1_epi32(static_cast<int>(kOpaque)));
+  }
+
   // The next eight pixels' texels.
-  auto sample = [&]() SOFT_AVX2_INLINE {
-    __m256i x0, fx, y0, fy;
-    split(xa, xb, x0, fx);
-    split(ya, yb, y0, fy);
-    xa = _mm256_add_epi64(xa, step_x), xb = _mm256_add_epi64(xb, step_x);
-    ya = _mm256_add_epi64(ya, step_y), yb = _mm256_add_epi64(yb, step_y);
+  SOFT_AVX2_INLINE __m256i Sample() {
     if constexpr (White) {
-      // Alpha alone, one pixel per 32-bit lane, the two texels of a row in
-      // one read from the bordered alpha: a position clamped to the border
-      // reads the same two texels the clamped pair above reads. The mixes
-      // are Mix16's (every product and sum stays below 65536).
+      return _mm256_or_si256(_mm256_slli_epi32(SampleAlpha(), 24), _mm256_set1_epi32(0xFFFFFF));
+    } else {
+      return SampleColour();
+    }
+  }
+
+  // A white texture's next eight alphas, one per 32-bit lane. The two
+  // texels of a row come in one read from the bordered alpha: a position
+  // clamped to the border reads the two texels the clamped pair would.
+  SOFT_AVX2_INLINE __m256i SampleAlpha() {
+    __m256i x0, fx, y0, fy;
+    Split(xa_, xb_, x0, fx);
+    Split(ya_, yb_, y0, fy);
+    xa_ = _mm256_add_epi64(xa_, step_x_), xb_ = _mm256_add_epi64(xb_, step_x_);
+    ya_ = _mm256_add_epi64(ya_, step_y_), yb_ = _mm256_add_epi64(yb_, step_y_);
+    const __m256i one = _mm256_set1_epi32(1);
+    {
       const __m256i lo = _mm256_set1_epi32(-1);
-      const __m256i col = _mm256_add_epi32(_mm256_min_epi32(_mm256_max_epi32(x0, lo), wmax), one);
+      const __m256i col = _mm256_add_epi32(_mm256_min_epi32(_mm256_max_epi32(x0, lo), wmax_), one);
       const __m256i row = _mm256_mullo_epi32(
-          _mm256_add_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, lo), hmax), one), apitch);
-      const __m256i top2 = _mm256_i32gather_epi32(alpha, _mm256_add_epi32(row, col), 1);
-      const __m256i bottom2 = _mm256_i32gather_epi32(alpha, _mm256_add_epi32(_mm256_add_epi32(row, apitch), col), 1);
+          _mm256_add_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, lo), hmax_), one), pitch_);
+      const __m256i top2 = _mm256_i32gather_epi32(alpha_, _mm256_add_epi32(row, col), 1);
+      const __m256i bottom2 =
+          _mm256_i32gather_epi32(alpha_, _mm256_add_epi32(_mm256_add_epi32(row, pitch_), col), 1);
       const __m256i byte = _mm256_set1_epi32(255);
       const __m256i nfx = _mm256_sub_epi32(_mm256_set1_epi32(256), fx);
       const __m256i nfy = _mm256_sub_epi32(_mm256_set1_epi32(256), fy);
-      const __m256i c128 = _mm256_set1_epi32(128);
-      auto mix = [&](__m256i a, __m256i b, __m256i f, __m256i nf) SOFT_AVX2_INLINE {
-        return _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi16(a, nf), _mm256_mullo_epi16(b, f)), c128), 8);
-      };
-      const __m256i top = mix(_mm256_and_si256(top2, byte),
-                              _mm256_and_si256(_mm256_srli_epi32(top2, 8), byte), fx, nfx);
-      const __m256i bottom = mix(_mm256_and_si256(bottom2, byte),
-                                 _mm256_and_si256(_mm256_srli_epi32(bottom2, 8), byte), fx, nfx);
-      return _mm256_or_si256(_mm256_slli_epi32(mix(top, bottom, fy, nfy), 24),
-                             _mm256_set1_epi32(0xFFFFFF));
-    } else {
-      const __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax);
-      const __m256i c1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), zero), wmax);
-      const __m256i r0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, zero), hmax), pitch);
+      const __m256i top = Mix32(_mm256_and_si256(top2, byte),
+                                _mm256_and_si256(_mm256_srli_epi32(top2, 8), byte), fx, nfx);
+      const __m256i bottom = Mix32(_mm256_and_si256(bottom2, byte),
+                                   _mm256_and_si256(_mm256_srli_epi32(bottom2, 8), byte), fx, nfx);
+      return Mix32(top, bottom, fy, nfy);
+    }
+  }
+
+  // A coloured texture's next eight texels.
+  SOFT_AVX2_INLINE __m256i SampleColour() {
+    __m256i x0, fx, y0, fy;
+    Split(xa_, xb_, x0, fx);
+    Split(ya_, yb_, y0, fy);
+    xa_ = _mm256_add_epi64(xa_, step_x_), xb_ = _mm256_add_epi64(xb_, step_x_);
+    ya_ = _mm256_add_epi64(ya_, step_y_), yb_ = _mm256_add_epi64(yb_, step_y_);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+    {
+      const __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax_);
+      const __m256i c1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), zero), wmax_);
+      const __m256i r0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, zero), hmax_), pitch_);
       const __m256i r1 = _mm256_mullo_epi32(
-          _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y0, one), zero), hmax), pitch);
-      const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c0), 4);
-      const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c1), 4);
-      const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c0), 4);
-      const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c1), 4);
+          _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y0, one), zero), hmax_), pitch_);
+      const __m256i t00 = _mm256_i32gather_epi32(texels_, _mm256_add_epi32(r0, c0), 4);
+      const __m256i t01 = _mm256_i32gather_epi32(texels_, _mm256_add_epi32(r0, c1), 4);
+      const __m256i t10 = _mm256_i32gather_epi32(texels_, _mm256_add_epi32(r1, c0), 4);
+      const __m256i t11 = _mm256_i32gather_epi32(texels_, _mm256_add_epi32(r1, c1), 4);
+      // Each pixel's weight in the four 16-bit lanes of its channels, as the
+      // byte unpacks lay pixels out (0, 1 | 4, 5 low; 2, 3 | 6, 7 high).
+      const __m256i spread_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
+                                                 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+      const __m256i spread_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
+                                                 12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
+                                                 12, -1, 12, -1);
+      const __m256i c256 = _mm256_set1_epi16(256);
       const __m256i fx_lo = _mm256_shuffle_epi8(fx, spread_lo), fx_hi = _mm256_shuffle_epi8(fx, spread_hi);
       const __m256i fy_lo = _mm256_shuffle_epi8(fy, spread_lo), fy_hi = _mm256_shuffle_epi8(fy, spread_hi);
       const __m256i nfx_lo = _mm256_sub_epi16(c256, fx_lo), nfx_hi = _mm256_sub_epi16(c256, fx_hi);
@@ -495,23 +584,17 @@ SOFT_AVX2_INLINE inline void Bilinear8(uint32_t* dst, int n, BilinearSampler& s,
       return _mm256_packus_epi16(Mix16(top_lo, bot_lo, fy_lo, nfy_lo),
                                  Mix16(top_hi, bot_hi, fy_hi, nfy_hi));
     }
-  };
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const __m256i src = sample();
-    __m256i* p = reinterpret_cast<__m256i*>(dst + k);
-    _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod));
   }
-  if (k < n) {
-    const __m256i mask =
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i src = sample();
-    int* p = reinterpret_cast<int*>(dst + k);
-    _mm256_maskstore_epi32(p, mask, Blend8<Mode, Mod>(src, _mm256_maskload_epi32(p, mask), mod));
-  }
-  s.tx += n * gx;
-  s.ty += n * gy;
-}
+
+  const int* texels_;
+  const int* alpha_;  // White: the bordered alpha bytes
+  __m256i wmax_, hmax_, pitch_;
+  __m256i off_x_, off_y_, four_x_, four_y_, step_x_, step_y_;
+  __m256i mod_;
+  __m256i alpha_mod_;  // the colour's alpha in each 32-bit lane
+  __m256i colour_;     // what a white texel's channels become, in 16-bit lanes (b g r a)
+  __m256i xa_, xb_, ya_, yb_;  // positions of the next eight pixels
+};
 #endif
 
 #ifdef THORNWICK_SOFT_AVX2
@@ -562,12 +645,6 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
     }
     s.tx += k * gx;
     s.ty += k * gy;
-  } else if constexpr (std::is_same_v<Sampler, BilinearSampler>) {
-    if (s.alpha)
-      Bilinear8<Mode, Mod, true>(dst, n, s, mod);
-    else
-      Bilinear8<Mode, Mod, false>(dst, n, s, mod);
-    return;
   }
   for (; k + 8 <= n; k += 8) {
     // Built in registers: eight scalar stores read back as one wide load
@@ -587,10 +664,9 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 template <int Mode, bool Mod, class Sampler>
 void RunSpan(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 #ifdef THORNWICK_SOFT_AVX2
-  // Nearest and bilinear sampling finish a span's tail in the eight-wide
-  // code too.
-  constexpr int kWideFrom =
-      std::is_same_v<Sampler, NearestSampler> || std::is_same_v<Sampler, BilinearSampler> ? 1 : 8;
+  // Nearest sampling finishes a span's tail in the eight-wide code too.
+  // (Bilinear spans take Bilinear8 whole, quad by quad.)
+  constexpr int kWideFrom = std::is_same_v<Sampler, NearestSampler> ? 1 : 8;
   if (n >= kWideFrom && g_wide_simd.load(std::memory_order_relaxed) && HaveAvx2()) {
     RunSpan8<Mode, Mod>(dst, n, s, m);
     return;
@@ -702,7 +778,7 @@ class QuadCoverage {
   int col1() const { return col1_; }
 
   // The current row's span [i0, i1), clipped; then moves to the next row.
-  void Span(int& i0, int& i1) {
+  SOFT_INLINE void Span(int& i0, int& i1) {
     int64_t lo = clip_x0_, hi = clip_x1_;
     for (int k = 0; k < nleft_; ++k) lo = std::max(lo, -left_[k].q);
     for (int k = 0; k < nright_; ++k) hi = std::min(hi, -right_[k].q);
@@ -740,6 +816,23 @@ struct TexStep {
   int64_t gy_u = 0, gy_v = 0;     // per row down
   int i_ref = 0, j_ref = 0;
 };
+
+#ifdef THORNWICK_SOFT_AVX2
+// A bilinear quad's rows, eight pixels at a time.
+template <int Mode, bool Mod, bool White>
+SOFT_AVX2 void RowsBilinear8(QuadCoverage& cov, const TexData& tex, const TexStep& ts,
+                             const Modulate& m, uint32_t* pixels, int width) {
+  Bilinear8<Mode, Mod, White> spans(tex, ts.gx_u, ts.gx_v, m);
+  for (int j = cov.row0(); j < cov.row1(); ++j) {
+    int i0, i1;
+    cov.Span(i0, i1);
+    if (i0 >= i1) continue;
+    const int64_t tx = ts.u_ref + (i0 - ts.i_ref) * ts.gx_u + (j - ts.j_ref) * ts.gy_u;
+    const int64_t ty = ts.v_ref + (i0 - ts.i_ref) * ts.gx_v + (j - ts.j_ref) * ts.gy_v;
+    spans.Span(pixels + static_cast<size_t>(j) * width + i0, i1 - i0, tx, ty);
+  }
+}
+#endif
 
 // One drawing operation, recorded with everything it needs so that any
 // thread can rasterize any band of it later, with the same result as
@@ -1208,9 +1301,17 @@ class SoftwareDriver : public TRenderDriver {
   void Textured(QuadCoverage& cov, const TexData& tex, const TexStep& ts, const Modulate& m,
                 bool filtered) {
     if (filtered) {
+#ifdef THORNWICK_SOFT_AVX2
+      if (g_wide_simd.load(std::memory_order_relaxed) && HaveAvx2()) {
+        if (tex.alpha.empty())
+          RowsBilinear8<Mode, Mod, false>(cov, tex, ts, m, buffer_.data(), width_);
+        else
+          RowsBilinear8<Mode, Mod, true>(cov, tex, ts, m, buffer_.data(), width_);
+        return;
+      }
+#endif
       BilinearSampler proto{tex.texels.data(), tex.width, 0, 0, ts.gx_u, ts.gx_v,
-                            tex.width - 1, tex.height - 1,
-                            tex.alpha.empty() ? nullptr : tex.alpha.data(), tex.alpha_pitch};
+                            tex.width - 1, tex.height - 1};
       Rows<Mode, Mod>(cov, proto, &ts, m);
     } else {
       RowsNearest<Mode, Mod>(cov, tex, ts, m);
