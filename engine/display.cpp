@@ -75,9 +75,13 @@ void OpenDisplay(int depth) {
   const int w = Display.DisplayWidth, h = Display.DisplayHeight;
   if (media::OpenGraphics(w, h, depth, 60, 0)) return;
   const int first = media::GraphicsDriverSlot();
-  LogLine("\tThe display did not open; trying the other drivers");
   std::vector<std::pair<int, int>> tried = {{first, depth}};  // (driver slot, depth)
-  for (int slot : {first, 1, 2, 0}) {
+  // The software driver picked over a software OpenGL: OpenGL is next.
+  const bool softwarePicked = Display.DriverPicked && first == 2;
+  LogLine(softwarePicked ? "\tThe software driver did not open; trying the OpenGL driver"
+                         : "\tThe display did not open; trying the other drivers");
+  const std::vector<int> order = softwarePicked ? std::vector{0, 2, 1} : std::vector{first, 1, 2, 0};
+  for (int slot : order) {
     for (int d : {depth, 0}) {
       if (std::find(tried.begin(), tried.end(), std::make_pair(slot, d)) != tried.end()) continue;
       tried.emplace_back(slot, d);
@@ -91,6 +95,17 @@ void OpenDisplay(int depth) {
     }
   }
   LogLine("\tNo display could be opened");
+}
+
+// No driver named: where the OpenGL is itself a software rasterizer, our
+// software driver draws this game several times faster, so it is used.
+// Elsewhere (a GPU, or a renderer that cannot be read) OpenGL stays.
+void PickDriver() {
+  if (Settings[GfxEngine] != 0) return;
+  const media::Str renderer = media::OpenGLRenderer();
+  if (!media::IsSoftwareRenderer(renderer)) return;
+  Settings[GfxEngine] = 2;
+  LogLine("\tOpenGL draws in software here (" + renderer + "): using the software driver");
 }
 
 void SetVirtualResolutionByAspect() {
@@ -143,7 +158,12 @@ void ApplyGraphicsSettings() {
   }
   // A marker left by an opening that never finished: OpenGL is suspected, so
   // the alternative driver is used (and saved with the next SaveSetup).
-  if (media::PathType(marker) != 0 && Settings[GfxEngine] == 0) Settings[GfxEngine] = 1;
+  if (media::PathType(marker) != 0 && Settings[GfxEngine] == 0) {
+    Settings[GfxEngine] = 1;
+    DriverNamed = true;
+  }
+  Display.DriverPicked = !DriverNamed;
+  if (Display.DriverPicked) PickDriver();
   const int engine = Settings[GfxEngine];
   if (engine >= 0 && engine <= 2) {
     media::SetGraphicsDriver(engine);
@@ -168,6 +188,12 @@ void ApplyGraphicsSettings() {
   LogLine(kRuler);
   media::DeleteFile(marker);
   g_opening.markerPath.clear();
+}
+
+void ChooseDriver(int slot) {
+  Settings[GfxEngine] = slot;
+  DriverNamed = true;
+  Display.DriverPicked = false;
 }
 
 void RemoveCrashMarker() {

@@ -12,6 +12,10 @@ struct DisplayState {
   int DisplayOpen = 0;  // 1 once the first display and loading screen are up
   std::array<int, 2500> ModeWidths{}, ModeHeights{};  // usable modes from entry 1
   int ModeCount = 0;
+  // The driver in use is the set-up's own pick (no driver was named): the
+  // software driver where the OpenGL is itself a software rasterizer,
+  // else OpenGL. Setup.ini then names none.
+  bool DriverPicked = false;
 };
 
 extern DisplayState Display;
@@ -22,6 +26,10 @@ void ResetDisplay();
 // Opens (or reopens) the display from Settings and reloads every asset.
 // Runs with the game folder current.
 void ApplyGraphicsSettings();
+
+// The player's choice of driver (the settings panel's button): kept from
+// now on, and written to Setup.ini.
+void ChooseDriver(int slot);
 
 // Removes the crash marker of an opening still in progress. The closing
 // sequence calls it: a close while the display is being opened, the assets

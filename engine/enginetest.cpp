@@ -23,6 +23,7 @@ constexpr int kLoadStep = 500;          // sprites added per step
 constexpr int kIntroLast = 15000;       // intro: 30 frames, loads 500..15000
 constexpr int kMeasureLast = 20000;     // measurement: loads 500..20000
 constexpr int kFramesPerLoad = 8;
+constexpr int kAttemptsPerLoad = 2;     // a miss ends the test only when repeated
 constexpr int kTolerance = 2;           // frames per second below the target
 constexpr int kSlowTarget = 30;
 constexpr float kLogoScale = 1.5f;
@@ -82,14 +83,21 @@ void EngineTest(int targetFps, int spriteScale) {
 
   const int held = target - kTolerance;
   for (int n = kLoadStep; n <= kMeasureLast; n += kLoadStep) {
-    for (int frame = 0; frame < kFramesPerLoad; ++frame) {
-      DrawLogoFrame(1.0f);
-      DrawTestSprites(n, spriteScale);
-      EndFrame(250, 0, 0);
+    // A load that misses is measured once more: one disturbance (another
+    // process, a compositor hiccup) must not end the test, since its result
+    // is saved. Only a load that misses twice ends it.
+    for (int attempt = 1; attempt <= kAttemptsPerLoad; ++attempt) {
+      for (int frame = 0; frame < kFramesPerLoad; ++frame) {
+        DrawLogoFrame(1.0f);
+        DrawTestSprites(n, spriteScale);
+        EndFrame(250, 0, 0);
+      }
+      // The first load only warms up; at exactly the limit both rules apply.
+      if (Frame.FPS >= held && n > kLoadStep) best = n;
+      const bool missed = Frame.FPS <= held && n > kLoadStep;
+      if (!missed) break;
+      if (attempt == kAttemptsPerLoad) n = kMeasureLast;
     }
-    // The first load only warms up; at exactly the limit both rules apply.
-    if (Frame.FPS >= held && n > kLoadStep) best = n;
-    if (Frame.FPS <= held && n > kLoadStep) n = kMeasureLast;
   }
   LogLine("Test Complete");
   g_last.best = best;

@@ -35,6 +35,7 @@ constexpr std::array<int, 101> DefaultKeyBindings() {
 struct Choices {
   std::array<int, 100> settings = DefaultSettings();
   std::array<int, 101> keyBindings = DefaultKeyBindings();
+  bool driverNamed = false;
 };
 Choices g_choices;
 
@@ -42,6 +43,7 @@ Choices g_choices;
 
 std::array<int, 100>& Settings = g_choices.settings;
 std::array<int, 101>& KeyBindings = g_choices.keyBindings;
+bool& DriverNamed = g_choices.driverNamed;
 std::vector<media::Str> AudioDriverList;
 
 int DefaultKeyBinding(int entry) {

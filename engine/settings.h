@@ -24,6 +24,11 @@ enum SettingSlot : int {
 };
 
 extern std::array<int, 100>& Settings;
+// Whether Settings[GfxEngine] holds a driver someone named: Setup.ini's
+// "GFX Engine" line, the player in the settings panel, or the crash
+// fallback. Unnamed (a fresh start), the display set-up picks the driver at
+// every opening and Setup.ini is written without one.
+extern bool& DriverNamed;
 extern std::array<int, 101>& KeyBindings;  // entry (player-1)*20 + control
 extern std::vector<media::Str> AudioDriverList;
 

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "engine/controls.h"
+#include "engine/display.h"
 #include "engine/log.h"
 #include "engine/mainflow.h"
 #include "engine/settings.h"
@@ -68,6 +69,8 @@ bool ReadLine(const media::Str& line, bool& driverNamed) {
       LogLine("\tSetting to Fullscreen");
     }
   } else if (key == "GFX ENGINE" || key == "GFXENGINE") {
+    // Any of the three words names the driver; other values leave it unnamed.
+    if (upperValue == "OPENGL" || upperValue == "DX9" || upperValue == "DX7") DriverNamed = true;
     if (upperValue == "DX9") {
       Settings[GfxEngine] = 1;
       LogLine("\tSDL Renderer Mode");
@@ -192,7 +195,11 @@ void SaveSetup() {
   if (Settings[Fullscreen] == 0) out->WriteLine("Fullscreen = False");
   if (Settings[Fullscreen] == 1) out->WriteLine("Fullscreen = True");
   static const char* const kEngines[3] = {"OpenGL", "DX9", "DX7"};
-  if (Settings[GfxEngine] >= 0 && Settings[GfxEngine] <= 2)
+  // A driver the display set-up picked itself is not written: the next start
+  // picks again (and a copy that knows no picking reads its default, OpenGL).
+  if (Display.DriverPicked)
+    out->WriteLine("; GFX Engine = OpenGL, DX9 or DX7 keeps a driver; without it one is picked");
+  else if (Settings[GfxEngine] >= 0 && Settings[GfxEngine] <= 2)
     out->WriteLine(media::Str("GFX Engine = ") + kEngines[Settings[GfxEngine]]);
   out->WriteLine("Width=" + std::to_string(Settings[Width]));
   out->WriteLine("Height=" + std::to_string(Settings[Height]));

@@ -119,7 +119,10 @@ void GraphicsColumn(const ArrowHits& arrows) {
 
   engine::SetDrawColour(80, 255, 80);
   OptionButton(engine::ESS, 20, 146, icon::kFilmAllFrames, {"Draw all Frames|Decent System", "Frameskip|Slow System"});
+  // The button shows the driver in use, picked or named; a click names one.
+  const int driver = Settings[engine::GfxEngine];
   OptionButton(engine::GfxEngine, 20, 184, icon::kFilmAllFrames, {RendererLabels[0], RendererLabels[1], RendererLabels[2]});
+  if (Settings[engine::GfxEngine] != driver) engine::ChooseDriver(Settings[engine::GfxEngine]);
 
   // Apply: saves, closes the panel and reopens the display with the choice.
   media::SetScale(1, 1);

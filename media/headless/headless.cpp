@@ -36,6 +36,8 @@ struct HeadlessState {
       {1280, 720, 32, 60}, {1280, 800, 32, 60},  {1280, 960, 32, 60},  {1280, 1024, 32, 60},
       {1366, 768, 32, 60}, {1440, 900, 32, 60},  {1600, 900, 32, 60},  {1680, 1050, 32, 60},
       {1920, 1080, 32, 60}};
+  Str gl_renderer;        // what the pretend OpenGL reports
+  int refused_slot = -1;  // driver slot whose displays fail to open
   std::vector<Str> audio_drivers = {"pulseaudio", "pipewire", "alsa", "jack", "dsp", "disk", "dummy"};
 };
 HeadlessState g_h;
@@ -139,6 +141,8 @@ void SetPresentCost(double ms_per_quad) {
   g_h.device_free = 0;
 }
 void SetDisplayModes(const std::vector<DisplayMode>& modes) { g_h.modes = modes; }
+void SetGLRenderer(const Str& renderer) { g_h.gl_renderer = renderer; }
+void RefuseDriver(int slot) { g_h.refused_slot = slot; }
 
 }  // namespace media::headless
 
@@ -231,6 +235,9 @@ DisplayMode Mode(int index) {
   return g_h.modes[static_cast<size_t>(index)];
 }
 
+Str GLRenderer() { return g_h.gl_renderer; }
+bool RefusesDriver(int slot) { return slot == g_h.refused_slot; }
+
 // The sound systems a desktop offers, as the SDL back end lists them; every
 // one opens as a pulled output that only a reader of media::capture mixes.
 std::vector<Str> AudioDrivers() { return g_h.audio_drivers; }
@@ -268,6 +275,8 @@ const BackendOps& HeadlessBackend() {
       .offscreen_displays = true,
       .display_mode_count = ModeCount,
       .display_mode = Mode,
+      .gl_renderer = GLRenderer,
+      .refuses_driver = RefusesDriver,
       .drawing_submitted = DrawingSubmitted,
       .before_present = BeforePresent,
       .frame_ended = FrameEnded,

@@ -70,6 +70,11 @@ void SetDrawCost(double ms_per_quad);
 // parallel with the program, and a present first waits for the device to
 // finish. Drawing itself is then free for the program.
 void SetPresentCost(double ms_per_quad);
+// What the machine's (pretend) OpenGL draws with, as a GL_RENDERER string;
+// "" (the start value) when it cannot be read.
+void SetGLRenderer(const Str& renderer);
+// Displays on this driver slot fail to open (-1, the start value: none do).
+void RefuseDriver(int slot);
 // The display modes the (fake) adapter offers.
 void SetDisplayModes(const std::vector<DisplayMode>& modes);
 // The sound systems the machine lists (SDL's driver names).

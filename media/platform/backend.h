@@ -55,6 +55,14 @@ struct BackendOps {
   bool offscreen_displays;  // displays open offscreen on the software driver
   int (*display_mode_count)();
   DisplayMode (*display_mode)(int index);
+  // What the machine's OpenGL draws with: its GL_RENDERER string ("llvmpipe
+  // (LLVM 15.0.6, 256 bits)", a GPU's name), read once per run from a
+  // context on a hidden window; "" when there is no OpenGL or it cannot be
+  // read.
+  Str (*gl_renderer)();
+  // Whether the machine refuses displays on a driver slot (the headless
+  // machine can, to stand for a driver that fails to open).
+  bool (*refuses_driver)(int slot);
   void (*drawing_submitted)();  // the frame's drawing handed to the driver
   void (*before_present)();
   void (*frame_ended)();        // after every flip, display or not

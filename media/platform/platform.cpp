@@ -32,6 +32,8 @@ void NoWarp(int, int) {}
 void NoCursor(bool) {}
 int NoModes() { return 0; }
 DisplayMode NoMode(int) { return {}; }
+Str NoGL() { return ""; }
+bool RefusesNone(int) { return false; }
 std::vector<Str> NoAudioDrivers() { return {}; }
 bool NoAudio(const Str&, AudioFill, void*, AudioOutput&) { return false; }
 void NoAudioClose(const AudioOutput&) {}
@@ -52,6 +54,8 @@ const BackendOps kResting = {
     .offscreen_displays = true,
     .display_mode_count = NoModes,
     .display_mode = NoMode,
+    .gl_renderer = NoGL,
+    .refuses_driver = RefusesNone,
     .drawing_submitted = Nothing,
     .before_present = Nothing,
     .frame_ended = Nothing,

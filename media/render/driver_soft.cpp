@@ -14,6 +14,14 @@
 // Colour: s = texel * colour / 255, a = texel alpha * colour alpha / 255,
 // every division by 255 rounded to nearest.
 //
+// Frames kept: the commands of the frame whose picture the back buffer holds
+// are kept. A new frame (from its clear) is compared with them as it comes,
+// and while it matches nothing is rasterized; a frame that turns out the
+// same is not rasterized at all (an idle menu), one that differs is drawn
+// from its clear. A command stands for its picture exactly: same corners,
+// texel steps, clip, colour, mode and texels (the same TexData, which never
+// changes) give the same pixels.
+//
 // Threads: drawing only records commands. When the frame is handed over
 // (Submit), grabbed or presented, the frame is cut into horizontal bands
 // that a pool of threads (one per core, the program thread included) takes
@@ -29,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -46,6 +55,8 @@
 #include <immintrin.h>
 #define THORNWICK_SOFT_AVX2 1
 #define SOFT_AVX2 __attribute__((target("avx2")))
+// Helpers of the eight-wide loops, which must melt into them.
+#define SOFT_AVX2_INLINE __attribute__((target("avx2"), always_inline))
 #endif
 
 // The samplers' per-pixel step must be inlined into the span loops.
@@ -83,7 +94,14 @@ inline int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
 // the texels they were recorded with.
 struct TexData {
   int width = 0, height = 0, flags = 0;
+  bool opaque = false;  // every texel's alpha is 255
   std::vector<uint32_t> texels;
+  // A white texture (every texel's colour 255, 255, 255: glyphs) also keeps
+  // its alpha bytes with a border row and column on every side repeating
+  // the edge, so a bilinear sample's two texels of a row come in one 32-bit
+  // read, clamped. Empty for other textures.
+  std::vector<uint8_t> alpha;
+  int alpha_pitch = 0;  // width + 2
 };
 
 class SoftTexture : public TTexture {
@@ -104,6 +122,19 @@ std::shared_ptr<const TexData> ConvertPixmap(const TPixmap& pixmap, int flags) {
     uint32_t* d = tex->texels.data() + static_cast<size_t>(y) * tex->width;
     for (int x = 0; x < tex->width; ++x, s += 4)
       d[x] = (uint32_t{s[3]} << 24) | (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
+  }
+  uint32_t all = 0xFFFFFFFFu;
+  for (const uint32_t t : tex->texels) all &= t;
+  tex->opaque = !tex->texels.empty() && (all >> 24) == 255;
+  if (!tex->texels.empty() && (all & 0xFFFFFFu) == 0xFFFFFFu) {
+    const int w = tex->width, h = tex->height, pitch = w + 2;
+    tex->alpha_pitch = pitch;
+    tex->alpha.assign(static_cast<size_t>(pitch) * (h + 2) + 4, 0);  // + the last read's overrun
+    for (int y = -1; y <= h; ++y) {
+      const uint32_t* src = tex->texels.data() + static_cast<size_t>(std::clamp(y, 0, h - 1)) * w;
+      uint8_t* dst = tex->alpha.data() + static_cast<size_t>(y + 1) * pitch;
+      for (int x = -1; x <= w; ++x) dst[x + 1] = static_cast<uint8_t>(src[std::clamp(x, 0, w - 1)] >> 24);
+    }
   }
   return tex;
 }
@@ -211,15 +242,15 @@ inline __m128i Blend4(__m128i src, __m128i dst, const Modulate& m) {
 // Eight pixels at once: the arithmetic of Blend4 in 256-bit registers (the
 // unpacks and packs work within each 128-bit half, which keeps the pixel
 // order), so bit-identical to it and to BlendPixel.
-SOFT_AVX2 inline __m256i Div255x16(__m256i x) {
+SOFT_AVX2_INLINE inline __m256i Div255x16(__m256i x) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
-SOFT_AVX2 inline __m256i AlphaLanes16(__m256i x) {
+SOFT_AVX2_INLINE inline __m256i AlphaLanes16(__m256i x) {
   return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
 }
 
 template <int Mode, bool Mod>
-SOFT_AVX2 inline __m256i Blend8(__m256i src, __m256i dst, __m256i mod) {
+SOFT_AVX2_INLINE inline __m256i Blend8(__m256i src, __m256i dst, __m256i mod) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i slo = _mm256_unpacklo_epi8(src, zero), shi = _mm256_unpackhi_epi8(src, zero);
   if (Mod) {
@@ -358,86 +389,212 @@ SOFT_INLINE void RunSpan4(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 #ifdef THORNWICK_SOFT_AVX2
 // (a * (256 - f) + b * f + 128) >> 8 in 16-bit lanes: one channel of Lerp,
 // exact (the sum stays below 65536).
-SOFT_AVX2 inline __m256i Mix16(__m256i a, __m256i b, __m256i f, __m256i nf) {
+SOFT_AVX2_INLINE inline __m256i Mix16(__m256i a, __m256i b, __m256i f, __m256i nf) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, nf),
                                                              _mm256_mullo_epi16(b, f)),
                                             _mm256_set1_epi16(128)),
                            8);
 }
 
-// The whole steps of eight pixels of a bilinear span, the sampler's
-// arithmetic in vector lanes (same texels, same weights, same rounding);
-// returns the pixels done and leaves the sampler at the next one.
-template <int Mode, bool Mod>
-SOFT_AVX2 int Bilinear8(uint32_t* dst, int n, BilinearSampler& s, __m256i mod) {
-  const int64_t gx = s.gx, gy = s.gy, half = int64_t{1} << 31;
-  // 32.32 positions of pixels 0-3 and 4-7, moved to texel centres.
-  __m256i xa = _mm256_set_epi64x(s.tx + 3 * gx, s.tx + 2 * gx, s.tx + gx, s.tx);
-  __m256i ya = _mm256_set_epi64x(s.ty + 3 * gy, s.ty + 2 * gy, s.ty + gy, s.ty);
-  xa = _mm256_sub_epi64(xa, _mm256_set1_epi64x(half));
-  ya = _mm256_sub_epi64(ya, _mm256_set1_epi64x(half));
-  __m256i xb = _mm256_add_epi64(xa, _mm256_set1_epi64x(4 * gx));
-  __m256i yb = _mm256_add_epi64(ya, _mm256_set1_epi64x(4 * gy));
-  const __m256i step_x = _mm256_set1_epi64x(8 * gx), step_y = _mm256_set1_epi64x(8 * gy);
+// Bilinear spans eight pixels at a time, the sampler's arithmetic in vector
+// lanes (same texels, same weights, same rounding), a span's last one to
+// seven under a mask (the lanes past the span sample clamped texels and
+// store nothing). Made once per quad; Span draws one row. A white texture
+// mixes only alpha: a mix of white texels is white.
+template <int Mode, bool Mod, bool White>
+class Bilinear8 {
+ public:
+  SOFT_AVX2_INLINE Bilinear8(const TexData& tex, int64_t gx, int64_t gy, const Modulate& m)
+      : texels_(reinterpret_cast<const int*>(tex.texels.data())),
+        alpha_(reinterpret_cast<const int*>(tex.alpha.data())),
+        wmax_(_mm256_set1_epi32(tex.width - 1)),
+        hmax_(_mm256_set1_epi32(tex.height - 1)),
+        pitch_(_mm256_set1_epi32(White ? tex.alpha_pitch : tex.width)),
+        off_x_(_mm256_set_epi64x(3 * gx, 2 * gx, gx, 0)),
+        off_y_(_mm256_set_epi64x(3 * gy, 2 * gy, gy, 0)),
+        four_x_(_mm256_set1_epi64x(4 * gx)),
+        four_y_(_mm256_set1_epi64x(4 * gy)),
+        step_x_(_mm256_set1_epi64x(8 * gx)),
+        step_y_(_mm256_set1_epi64x(8 * gy)),
+        mod_(_mm256_broadcastsi128_si256(m.lanes)),
+        alpha_mod_(_mm256_set1_epi32(static_cast<int>(m.a))),
+        colour_(Mod ? mod_ : _mm256_set1_epi16(255)) {}
+
+  // n pixels from dst, the first sampling at 32.32 texel position (tx, ty).
+  SOFT_AVX2_INLINE void Span(uint32_t* dst, int n, int64_t tx, int64_t ty) {
+    // Positions of pixels 0-3 and 4-7, moved to texel centres.
+    const int64_t half = int64_t{1} << 31;
+    xa_ = _mm256_add_epi64(_mm256_set1_epi64x(tx - half), off_x_);
+    ya_ = _mm256_add_epi64(_mm256_set1_epi64x(ty - half), off_y_);
+    xb_ = _mm256_add_epi64(xa_, four_x_);
+    yb_ = _mm256_add_epi64(ya_, four_y_);
+    int k = 0;
+    if constexpr (White && Mode == kBlendAlpha) {
+      for (; k + 8 <= n; k += 8) {
+        const __m256i a = SourceAlpha(SampleAlpha());
+        __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+        _mm256_storeu_si256(p, BlendWhite(a, _mm256_loadu_si256(p)));
+      }
+      if (k < n) {
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i a = SourceAlpha(SampleAlpha());
+        int* p = reinterpret_cast<int*>(dst + k);
+        _mm256_maskstore_epi32(p, mask, BlendWhite(a, _mm256_maskload_epi32(p, mask)));
+      }
+      return;
+    }
+    for (; k + 8 <= n; k += 8) {
+      const __m256i src = Sample();
+      __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+      _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod_));
+    }
+    if (k < n) {
+      const __m256i mask =
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i src = Sample();
+      int* p = reinterpret_cast<int*>(dst + k);
+      _mm256_maskstore_epi32(p, mask, Blend8<Mode, Mod>(src, _mm256_maskload_epi32(p, mask), mod_));
+    }
+  }
+
+ private:
   // Whole parts (the high halves; they fit 32 bits) and fractions (the top
   // byte of the low halves) of eight positions, in pixel order.
-  const __m256i odd_even = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
-  auto split = [&](__m256i a, __m256i b, __m256i& whole, __m256i& frac) SOFT_AVX2 {
+  static SOFT_AVX2_INLINE void Split(__m256i a, __m256i b, __m256i& whole, __m256i& frac) {
+    const __m256i odd_even = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
     const __m256i pa = _mm256_permutevar8x32_epi32(a, odd_even);
     const __m256i pb = _mm256_permutevar8x32_epi32(b, odd_even);
     whole = _mm256_permute2x128_si256(pa, pb, 0x20);
     frac = _mm256_srli_epi32(_mm256_permute2x128_si256(pa, pb, 0x31), 24);
-  };
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
-  const __m256i wmax = _mm256_set1_epi32(static_cast<int>(s.wmax));
-  const __m256i hmax = _mm256_set1_epi32(static_cast<int>(s.hmax));
-  const __m256i pitch = _mm256_set1_epi32(static_cast<int>(s.pitch));
-  const __m256i c256 = _mm256_set1_epi16(256);
-  // Each pixel's weight in the four 16-bit lanes of its channels, as the
-  // byte unpacks lay pixels out (0, 1 | 4, 5 low; 2, 3 | 6, 7 high).
-  const __m256i spread_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
-                                             0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
-  const __m256i spread_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
-                                             12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
-                                             12, -1, 12, -1);
-  const int* texels = reinterpret_cast<const int*>(s.tex);
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    __m256i x0, fx, y0, fy;
-    split(xa, xb, x0, fx);
-    split(ya, yb, y0, fy);
-    xa = _mm256_add_epi64(xa, step_x), xb = _mm256_add_epi64(xb, step_x);
-    ya = _mm256_add_epi64(ya, step_y), yb = _mm256_add_epi64(yb, step_y);
-    const __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax);
-    const __m256i c1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), zero), wmax);
-    const __m256i r0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, zero), hmax), pitch);
-    const __m256i r1 = _mm256_mullo_epi32(
-        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y0, one), zero), hmax), pitch);
-    const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c0), 4);
-    const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, c1), 4);
-    const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c0), 4);
-    const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, c1), 4);
-    const __m256i fx_lo = _mm256_shuffle_epi8(fx, spread_lo), fx_hi = _mm256_shuffle_epi8(fx, spread_hi);
-    const __m256i fy_lo = _mm256_shuffle_epi8(fy, spread_lo), fy_hi = _mm256_shuffle_epi8(fy, spread_hi);
-    const __m256i nfx_lo = _mm256_sub_epi16(c256, fx_lo), nfx_hi = _mm256_sub_epi16(c256, fx_hi);
-    const __m256i nfy_lo = _mm256_sub_epi16(c256, fy_lo), nfy_hi = _mm256_sub_epi16(c256, fy_hi);
-    const __m256i top_lo = Mix16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero),
-                                 fx_lo, nfx_lo);
-    const __m256i top_hi = Mix16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero),
-                                 fx_hi, nfx_hi);
-    const __m256i bot_lo = Mix16(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero),
-                                 fx_lo, nfx_lo);
-    const __m256i bot_hi = Mix16(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero),
-                                 fx_hi, nfx_hi);
-    const __m256i src = _mm256_packus_epi16(Mix16(top_lo, bot_lo, fy_lo, nfy_lo),
-                                            Mix16(top_hi, bot_hi, fy_hi, nfy_hi));
-    __m256i* p = reinterpret_cast<__m256i*>(dst + k);
-    _mm256_storeu_si256(p, Blend8<Mode, Mod>(src, _mm256_loadu_si256(p), mod));
   }
-  s.tx += k * gx;
-  s.ty += k * gy;
-  return k;
-}
+
+  // (a * (256 - f) + b * f + 128) >> 8, one value below 256 per 32-bit lane:
+  // Mix16's sum (every product and sum stays below 65536).
+  static SOFT_AVX2_INLINE __m256i Mix32(__m256i a, __m256i b, __m256i f, __m256i nf) {
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi16(a, nf),
+                                                               _mm256_mullo_epi16(b, f)),
+                                              _mm256_set1_epi32(128)),
+                             8);
+  }
+
+  // A white texture's sampled alpha (one per 32-bit lane) as the alpha mode
+  // blends it: modulated by the colour's alpha as Blend8 does.
+  SOFT_AVX2_INLINE __m256i SourceAlpha(__m256i a) const {
+    if constexpr (!Mod) return a;
+    return Div255x16(_mm256_mullo_epi16(a, alpha_mod_));  // below 65536: the high halves stay 0
+  }
+
+  // Blend8's alpha mode for a white texel of source alpha a (per 32-bit
+  // lane): the colour is the modulation colour (white unmodulated).
+  SOFT_AVX2_INLINE __m256i BlendWhite(__m256i a, __m256i dst) const {
+    // Each pixel's alpha in the four 16-bit lanes of its channels, as the
+    // byte unpacks lay pixels out (0, 1 | 4, 5 low; 2, 3 | 6, 7 high).
+    const __m256i spread_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
+                                               0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+    const __m256i spread_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
+                                               12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
+                                               12, -1, 12, -1);
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255);
+    const __m256i alo = _mm256_shuffle_epi8(a, spread_lo), ahi = _mm256_shuffle_epi8(a, spread_hi);
+    const __m256i dlo = _mm256_unpacklo_epi8(dst, zero), dhi = _mm256_unpackhi_epi8(dst, zero);
+    const __m256i olo = Div255x16(_mm256_add_epi16(
+        _mm256_mullo_epi16(colour_, alo), _mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo))));
+    const __m256i ohi = Div255x16(_mm256_add_epi16(
+        _mm256_mullo_epi16(colour_, ahi), _mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi))));
+    return _mm256_or_si256(_mm256_packus_epi16(olo, ohi), _mm256_set1_epi32(static_cast<int>(kOpaque)));
+  }
+
+  // The next eight pixels' texels.
+  SOFT_AVX2_INLINE __m256i Sample() {
+    if constexpr (White) {
+      return _mm256_or_si256(_mm256_slli_epi32(SampleAlpha(), 24), _mm256_set1_epi32(0xFFFFFF));
+    } else {
+      return SampleColour();
+    }
+  }
+
+  // A white texture's next eight alphas, one per 32-bit lane. The two
+  // texels of a row come in one read from the bordered alpha: a position
+  // clamped to the border reads the two texels the clamped pair would.
+  SOFT_AVX2_INLINE __m256i SampleAlpha() {
+    __m256i x0, fx, y0, fy;
+    Split(xa_, xb_, x0, fx);
+    Split(ya_, yb_, y0, fy);
+    xa_ = _mm256_add_epi64(xa_, step_x_), xb_ = _mm256_add_epi64(xb_, step_x_);
+    ya_ = _mm256_add_epi64(ya_, step_y_), yb_ = _mm256_add_epi64(yb_, step_y_);
+    const __m256i one = _mm256_set1_epi32(1);
+    {
+      const __m256i lo = _mm256_set1_epi32(-1);
+      const __m256i col = _mm256_add_epi32(_mm256_min_epi32(_mm256_max_epi32(x0, lo), wmax_), one);
+      const __m256i row = _mm256_mullo_epi32(
+          _mm256_add_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, lo), hmax_), one), pitch_);
+      const __m256i top2 = _mm256_i32gather_epi32(alpha_, _mm256_add_epi32(row, col), 1);
+      const __m256i bottom2 =
+          _mm256_i32gather_epi32(alpha_, _mm256_add_epi32(_mm256_add_epi32(row, pitch_), col), 1);
+      const __m256i byte = _mm256_set1_epi32(255);
+      const __m256i nfx = _mm256_sub_epi32(_mm256_set1_epi32(256), fx);
+      const __m256i nfy = _mm256_sub_epi32(_mm256_set1_epi32(256), fy);
+      const __m256i top = Mix32(_mm256_and_si256(top2, byte),
+                                _mm256_and_si256(_mm256_srli_epi32(top2, 8), byte), fx, nfx);
+      const __m256i bottom = Mix32(_mm256_and_si256(bottom2, byte),
+                                   _mm256_and_si256(_mm256_srli_epi32(bottom2, 8), byte), fx, nfx);
+      return Mix32(top, bottom, fy, nfy);
+    }
+  }
+
+  // A coloured texture's next eight texels.
+  SOFT_AVX2_INLINE __m256i SampleColour() {
+    __m256i x0, fx, y0, fy;
+    Split(xa_, xb_, x0, fx);
+    Split(ya_, yb_, y0, fy);
+    xa_ = _mm256_add_epi64(xa_, step_x_), xb_ = _mm256_add_epi64(xb_, step_x_);
+    ya_ = _mm256_add_epi64(ya_, step_y_), yb_ = _mm256_add_epi64(yb_, step_y_);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+    {
+      const __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax_);
+      const __m256i c1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), zero), wmax_);
+      const __m256i r0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y0, zero), hmax_), pitch_);
+      const __m256i r1 = _mm256_mullo_epi32(
+          _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y0, one), zero), hmax_), pitch_);
+      const __m256i t00 = _mm256_i32gather_epi32(texels_, _mm256_add_epi32(r0, c0), 4);
+      const __m256i t01 = _mm256_i32gather_epi32(texels_, _mm256_add_epi32(r0, c1), 4);
+      const __m256i t10 = _mm256_i32gather_epi32(texels_, _mm256_add_epi32(r1, c0), 4);
+      const __m256i t11 = _mm256_i32gather_epi32(texels_, _mm256_add_epi32(r1, c1), 4);
+      // Each pixel's weight in the four 16-bit lanes of its channels, as the
+      // byte unpacks lay pixels out (0, 1 | 4, 5 low; 2, 3 | 6, 7 high).
+      const __m256i spread_lo = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
+                                                 0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+      const __m256i spread_hi = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1,
+                                                 12, -1, 8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1,
+                                                 12, -1, 12, -1);
+      const __m256i c256 = _mm256_set1_epi16(256);
+      const __m256i fx_lo = _mm256_shuffle_epi8(fx, spread_lo), fx_hi = _mm256_shuffle_epi8(fx, spread_hi);
+      const __m256i fy_lo = _mm256_shuffle_epi8(fy, spread_lo), fy_hi = _mm256_shuffle_epi8(fy, spread_hi);
+      const __m256i nfx_lo = _mm256_sub_epi16(c256, fx_lo), nfx_hi = _mm256_sub_epi16(c256, fx_hi);
+      const __m256i nfy_lo = _mm256_sub_epi16(c256, fy_lo), nfy_hi = _mm256_sub_epi16(c256, fy_hi);
+      const __m256i top_lo = Mix16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero),
+                                   fx_lo, nfx_lo);
+      const __m256i top_hi = Mix16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero),
+                                   fx_hi, nfx_hi);
+      const __m256i bot_lo = Mix16(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero),
+                                   fx_lo, nfx_lo);
+      const __m256i bot_hi = Mix16(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero),
+                                   fx_hi, nfx_hi);
+      return _mm256_packus_epi16(Mix16(top_lo, bot_lo, fy_lo, nfy_lo),
+                                 Mix16(top_hi, bot_hi, fy_hi, nfy_hi));
+    }
+  }
+
+  const int* texels_;
+  const int* alpha_;  // White: the bordered alpha bytes
+  __m256i wmax_, hmax_, pitch_;
+  __m256i off_x_, off_y_, four_x_, four_y_, step_x_, step_y_;
+  __m256i mod_;
+  __m256i alpha_mod_;  // the colour's alpha in each 32-bit lane
+  __m256i colour_;     // what a white texel's channels become, in 16-bit lanes (b g r a)
+  __m256i xa_, xb_, ya_, yb_;  // positions of the next eight pixels
+};
 #endif
 
 #ifdef THORNWICK_SOFT_AVX2
@@ -457,7 +614,7 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
     const __m256i pitch = _mm256_set1_epi64x(s.pitch);
     const int* texels = reinterpret_cast<const int*>(s.tex);
     // The texel indices of the next four pixels.
-    auto next4 = [&]() SOFT_AVX2 {
+    auto next4 = [&]() SOFT_AVX2_INLINE {
       const __m256i index = _mm256_add_epi64(
           _mm256_mul_epu32(_mm256_srli_epi64(ty, 32), pitch), _mm256_srli_epi64(tx, 32));
       tx = _mm256_add_epi64(tx, step_x);
@@ -488,8 +645,6 @@ SOFT_AVX2 void RunSpan8(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
     }
     s.tx += k * gx;
     s.ty += k * gy;
-  } else if constexpr (std::is_same_v<Sampler, BilinearSampler>) {
-    k = Bilinear8<Mode, Mod>(dst, n, s, mod);
   }
   for (; k + 8 <= n; k += 8) {
     // Built in registers: eight scalar stores read back as one wide load
@@ -510,6 +665,7 @@ template <int Mode, bool Mod, class Sampler>
 void RunSpan(uint32_t* dst, int n, Sampler& s, const Modulate& m) {
 #ifdef THORNWICK_SOFT_AVX2
   // Nearest sampling finishes a span's tail in the eight-wide code too.
+  // (Bilinear spans take Bilinear8 whole, quad by quad.)
   constexpr int kWideFrom = std::is_same_v<Sampler, NearestSampler> ? 1 : 8;
   if (n >= kWideFrom && g_wide_simd.load(std::memory_order_relaxed) && HaveAvx2()) {
     RunSpan8<Mode, Mod>(dst, n, s, m);
@@ -622,7 +778,7 @@ class QuadCoverage {
   int col1() const { return col1_; }
 
   // The current row's span [i0, i1), clipped; then moves to the next row.
-  void Span(int& i0, int& i1) {
+  SOFT_INLINE void Span(int& i0, int& i1) {
     int64_t lo = clip_x0_, hi = clip_x1_;
     for (int k = 0; k < nleft_; ++k) lo = std::max(lo, -left_[k].q);
     for (int k = 0; k < nright_; ++k) hi = std::min(hi, -right_[k].q);
@@ -661,6 +817,23 @@ struct TexStep {
   int i_ref = 0, j_ref = 0;
 };
 
+#ifdef THORNWICK_SOFT_AVX2
+// A bilinear quad's rows, eight pixels at a time.
+template <int Mode, bool Mod, bool White>
+SOFT_AVX2 void RowsBilinear8(QuadCoverage& cov, const TexData& tex, const TexStep& ts,
+                             const Modulate& m, uint32_t* pixels, int width) {
+  Bilinear8<Mode, Mod, White> spans(tex, ts.gx_u, ts.gx_v, m);
+  for (int j = cov.row0(); j < cov.row1(); ++j) {
+    int i0, i1;
+    cov.Span(i0, i1);
+    if (i0 >= i1) continue;
+    const int64_t tx = ts.u_ref + (i0 - ts.i_ref) * ts.gx_u + (j - ts.j_ref) * ts.gy_u;
+    const int64_t ty = ts.v_ref + (i0 - ts.i_ref) * ts.gx_v + (j - ts.j_ref) * ts.gy_v;
+    spans.Span(pixels + static_cast<size_t>(j) * width + i0, i1 - i0, tx, ty);
+  }
+}
+#endif
+
 // One drawing operation, recorded with everything it needs so that any
 // thread can rasterize any band of it later, with the same result as
 // drawing it at once.
@@ -676,9 +849,23 @@ struct Command {
   bool is_clear, mod, filtered;
 };
 
-// Commands are rasterized once this many are queued, so the memory a frame
-// of any size takes stays bounded.
+// Commands are rasterized once this many are queued, and a frame of more is
+// not kept for comparison, so the memory a frame of any size takes stays
+// bounded.
 constexpr size_t kMaxQueued = 16384;
+
+bool SameCommand(const Command& a, const Command& b) {
+  auto key = [](const Command& c) {
+    return std::tie(c.fx[0], c.fx[1], c.fx[2], c.fx[3], c.fy[0], c.fy[1], c.fy[2], c.fy[3],
+                    c.ts.u_ref, c.ts.v_ref, c.ts.gx_u, c.ts.gx_v, c.ts.gy_u, c.ts.gy_v,
+                    c.ts.i_ref, c.ts.j_ref, c.clip.x0, c.clip.y0, c.clip.x1, c.clip.y1, c.row0,
+                    c.row1, c.clear, c.r, c.g, c.b, c.a, c.blend, c.is_clear, c.mod, c.filtered);
+  };
+  return a.tex.get() == b.tex.get() && key(a) == key(b);
+}
+
+// Frames rasterized and frames kept (counted for tests and benchmarks).
+std::atomic<uint64_t> g_frames_drawn{0}, g_frames_kept{0};
 // A band is at least this many rows: thinner bands would set up every quad
 // that crosses them again for little work each.
 constexpr int kMinBandRows = 8;
@@ -717,13 +904,12 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   void Close() override {
-    commands_.clear();  // work queued for a display that is going away
-    commands_.shrink_to_fit();
+    ForgetFrames();  // work queued for a display that is going away
+    window_current_ = false;
     if (frame_surface_) SDL_FreeSurface(frame_surface_);
     frame_surface_ = nullptr;
     if (window_) DestroyDisplayWindow(window_);
     window_ = nullptr;
-    window_current_ = false;
     buffer_.clear();
     buffer_.shrink_to_fit();
     width_ = height_ = 0;
@@ -760,10 +946,25 @@ class SoftwareDriver : public TRenderDriver {
 
   void Cls(uint8_t r, uint8_t g, uint8_t b) override {
     if (!open_) return;
-    // Everything before a clear is hidden by it.
-    commands_.clear();
-    window_current_ = false;
-    Command& c = commands_.emplace_back();
+    // Everything before a clear is hidden by it: what is not drawn yet never
+    // will be. What the buffer then holds is the picture of the commands to
+    // compare the new frame with: the frame so far when it began with a
+    // clear, the frame kept when the frame so far was not drawn, else none.
+    if (!keeping_) {
+      if (frame_from_clear_) {
+        frame_.resize(drawn_);
+        kept_.swap(frame_);
+      } else {
+        kept_.clear();
+      }
+    }
+    frame_.clear();
+    drawn_ = 0;
+    matched_ = 0;
+    keeping_ = !kept_.empty();
+    frame_from_clear_ = true;
+    frame_counted_ = false;
+    Command& c = frame_.emplace_back();
     c.is_clear = true;
     c.clear = kOpaque | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
     c.row0 = 0;
@@ -775,7 +976,7 @@ class SoftwareDriver : public TRenderDriver {
     auto* tex = static_cast<SoftTexture*>(texture);
     if (tex && (!tex->data || tex->data->width <= 0 || tex->data->height <= 0)) return;
 
-    Command c;
+    Command c{};  // every field set, so commands compare whole
     for (int k = 0; k < 4; ++k) {
       if (!std::isfinite(quad.x[k]) || !std::isfinite(quad.y[k])) return;
       c.fx[k] = Snap(quad.x[k]);
@@ -794,6 +995,11 @@ class SoftwareDriver : public TRenderDriver {
     c.mod = !(c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255);
     c.blend = static_cast<uint8_t>(blend >= kBlendMask && blend <= kBlendMultiply ? blend
                                                                                    : kBlendSolid);
+    // An opaque texture, unmodulated, replaces what it covers in the mask and
+    // alpha modes alike (alpha 255 keeps the texel, exactly): drawn solid, the
+    // picture underneath is not read.
+    if (tex && !c.mod && tex->data->opaque && (c.blend == kBlendMask || c.blend == kBlendAlpha))
+      c.blend = kBlendSolid;
     c.filtered = false;
     if (tex) {
       const TexData& data = *tex->data;
@@ -826,9 +1032,8 @@ class SoftwareDriver : public TRenderDriver {
       c.filtered = (data.flags & kImageFiltered) != 0;
       c.tex = tex->data;
     }
-    commands_.push_back(std::move(c));
-    window_current_ = false;
-    if (commands_.size() >= kMaxQueued) Rasterize();
+    frame_.push_back(std::move(c));
+    if (frame_.size() - drawn_ >= kMaxQueued) Rasterize(false);
   }
 
   void DrawLine(float x1, float y1, float x2, float y2, float width, TColor color,
@@ -839,7 +1044,7 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   TPixmap Grab(int x, int y, int w, int h) override {
-    Rasterize();
+    Rasterize(true);
     const int x0 = std::clamp(x, 0, width_), y0 = std::clamp(y, 0, height_);
     const int x1 = static_cast<int>(std::clamp<int64_t>(int64_t{x} + std::max(w, 0), x0, width_));
     const int y1 = static_cast<int>(std::clamp<int64_t>(int64_t{y} + std::max(h, 0), y0, height_));
@@ -859,22 +1064,22 @@ class SoftwareDriver : public TRenderDriver {
   }
 
   void Submit() override {
-    Rasterize();
+    Rasterize(false);
     // The picture goes into the window's surface now, so a present after
     // the wait only hands it to the window system (unless drawn on since).
-    if (window_ && !window_current_) window_current_ = CopyToWindow();
+    if (window_ && !keeping_ && !window_current_) window_current_ = CopyToWindow();
   }
 
   void Present(bool vsync) override {
-    Rasterize();
+    Rasterize(true);
     if (!open_ || !window_) return;
-    const bool copied_early = window_current_;
-    if (!window_current_ && !CopyToWindow()) return;
-    // A window resized since the early copy has a new surface: copy again.
-    if (SDL_UpdateWindowSurface(window_) != 0 && copied_early && CopyToWindow())
+    const bool copied_before = window_current_;
+    if (!window_current_ && !(window_current_ = CopyToWindow())) return;
+    // A window resized since the last copy has a new surface: copy again.
+    if (SDL_UpdateWindowSurface(window_) != 0 && copied_before && CopyToWindow())
       SDL_UpdateWindowSurface(window_);
-    window_current_ = false;
   }
+
 
  private:
   // Copies the picture into the window's surface (stretched when the window
@@ -944,13 +1149,61 @@ class SoftwareDriver : public TRenderDriver {
     return m;
   }
 
-  // Rasterizes every queued command, band by band over the pool's threads.
-  void Rasterize() {
-    if (commands_.empty()) return;
+  void ForgetFrames() {
+    frame_.clear();
+    frame_.shrink_to_fit();
+    kept_.clear();
+    kept_.shrink_to_fit();
+    drawn_ = matched_ = 0;
+    keeping_ = frame_from_clear_ = false;
+  }
+
+  // Brings the buffer up to the frame drawn so far. While the frame matches
+  // the kept one, nothing is drawn; when it has become the kept frame whole,
+  // the buffer already holds it. A frame that is still the start of the kept
+  // one is drawn only when the picture is wanted now (final: present, grab),
+  // as it may yet turn out the same. Otherwise the frame is drawn: from its
+  // clear when it left the kept one, or on from the kept one when it goes
+  // beyond it.
+  void Rasterize(bool final) {
     if (!open_) {
-      commands_.clear();
+      ForgetFrames();
       return;
     }
+    if (final && frame_from_clear_ && !frame_counted_) {
+      frame_counted_ = true;
+      ++(keeping_ && SameAsKept() ? g_frames_kept : g_frames_drawn);
+    }
+    if (keeping_) {
+      if (SameAsKept()) return;  // the same picture
+      if (matched_ == frame_.size() && !final) return;  // the same so far
+      keeping_ = false;
+      drawn_ = matched_ == kept_.size() ? matched_ : 0;
+    }
+    if (drawn_ < frame_.size()) {
+      RasterizeRange(drawn_, frame_.size());
+      drawn_ = frame_.size();
+      window_current_ = false;
+    }
+    // A frame too long to keep: what is drawn is let go.
+    if (frame_.size() >= kMaxQueued) {
+      frame_.clear();
+      drawn_ = 0;
+      frame_from_clear_ = false;
+    }
+  }
+
+  // Whether the frame so far is the kept frame whole (matching on from where
+  // the last call stopped).
+  bool SameAsKept() {
+    while (matched_ < frame_.size() && matched_ < kept_.size() &&
+           SameCommand(frame_[matched_], kept_[matched_]))
+      ++matched_;
+    return matched_ == frame_.size() && matched_ == kept_.size();
+  }
+
+  // Rasterizes frame_[first, last), band by band over the pool's threads.
+  void RasterizeRange(size_t first, size_t last) {
     int threads = g_raster_threads.load(std::memory_order_relaxed);
     if (threads <= 0) threads = CoreCount();
     if (!pool_ || pool_->Threads() != threads) pool_ = std::make_unique<BandPool>(threads);
@@ -959,15 +1212,15 @@ class SoftwareDriver : public TRenderDriver {
     bands = std::clamp(bands, 1, std::max(1, height_ / kMinBandRows));
     const int rows = (height_ + bands - 1) / bands;
     bands = (height_ + rows - 1) / rows;
-    pool_->Run(bands, [this, rows](int band) {
-      RasterBand(band * rows, std::min(height_, (band + 1) * rows));
+    pool_->Run(bands, [this, rows, first, last](int band) {
+      RasterBand(band * rows, std::min(height_, (band + 1) * rows), first, last);
     });
-    commands_.clear();
   }
 
-  // Rows [y0, y1) of every queued command, in order.
-  void RasterBand(int y0, int y1) {
-    for (const Command& c : commands_) {
+  // Rows [y0, y1) of frame_[first, last), in order.
+  void RasterBand(int y0, int y1, size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      const Command& c = frame_[i];
       if (c.row1 <= y0 || c.row0 >= y1) continue;
       if (c.is_clear) {
         std::fill(buffer_.data() + static_cast<size_t>(y0) * width_,
@@ -1048,6 +1301,15 @@ class SoftwareDriver : public TRenderDriver {
   void Textured(QuadCoverage& cov, const TexData& tex, const TexStep& ts, const Modulate& m,
                 bool filtered) {
     if (filtered) {
+#ifdef THORNWICK_SOFT_AVX2
+      if (g_wide_simd.load(std::memory_order_relaxed) && HaveAvx2()) {
+        if (tex.alpha.empty())
+          RowsBilinear8<Mode, Mod, false>(cov, tex, ts, m, buffer_.data(), width_);
+        else
+          RowsBilinear8<Mode, Mod, true>(cov, tex, ts, m, buffer_.data(), width_);
+        return;
+      }
+#endif
       BilinearSampler proto{tex.texels.data(), tex.width, 0, 0, ts.gx_u, ts.gx_v,
                             tex.width - 1, tex.height - 1};
       Rows<Mode, Mod>(cov, proto, &ts, m);
@@ -1091,16 +1353,34 @@ class SoftwareDriver : public TRenderDriver {
   int width_ = 0, height_ = 0;   // display pixels
   std::vector<uint32_t> buffer_;  // 0xAARRGGBB, alpha always 255
   Rect viewport_{0, 0, 0, 0};
-  std::vector<Command> commands_;  // recorded, not yet rasterized
+  // The frame: every command since its clear (or since the last one let
+  // go); frame_[0, drawn_) are in the buffer unless keeping_.
+  std::vector<Command> frame_;
+  size_t drawn_ = 0;
+  bool frame_from_clear_ = false;  // frame_ begins with the frame's clear
+  // The commands whose picture the buffer holds, from a clear (empty: not
+  // known). While keeping_, the buffer holds kept_'s picture, nothing of the
+  // frame is drawn, and frame_[0, matched_) equals kept_[0, matched_).
+  std::vector<Command> kept_;
+  bool keeping_ = false;
+  size_t matched_ = 0;
+  bool frame_counted_ = false;  // the frame is counted as drawn or kept
   std::unique_ptr<BandPool> pool_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* frame_surface_ = nullptr;  // wraps buffer_ for presenting
-  bool window_current_ = false;  // the window's surface holds the picture as it stands
+  bool window_current_ = false;  // the window's surface holds the buffer's picture
 };
 
 }  // namespace
 
 std::unique_ptr<TRenderDriver> MakeSoftwareDriver() { return std::make_unique<SoftwareDriver>(); }
+
+SoftwareFrameCounts SoftwareRasterFrames() {
+  SoftwareFrameCounts c;
+  c.drawn = g_frames_drawn.load();
+  c.kept = g_frames_kept.load();
+  return c;
+}
 
 void ConfigureSoftwareRaster(int threads, int bands, bool wide_simd) {
   g_raster_threads.store(std::max(threads, 0), std::memory_order_relaxed);

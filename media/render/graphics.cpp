@@ -131,8 +131,24 @@ void SetGraphicsDriver(int slot) {
 int GraphicsDriverSlot() { return g.slot; }
 TRenderDriver* CurrentDriver() { return g.open ? g.driver : RenderDriverSlot(g.slot); }
 
+Str OpenGLRenderer() { return Machine().gl_renderer(); }
+
+bool IsSoftwareRenderer(const Str& renderer) {
+  // Mesa's llvmpipe, softpipe and swrast (also behind zink or a "Software
+  // Rasterizer" label), Google's SwiftShader, and the software devices of
+  // other systems.
+  static const char* const kSoftware[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
+                                          "swiftshader", "lavapipe", "gdi generic",
+                                          "basic render driver"};
+  const Str lower = Lower(renderer);
+  for (const char* name : kSoftware)
+    if (lower.find(name) != Str::npos) return true;
+  return false;
+}
+
 bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
   if (g.open) CloseGraphics();
+  if (Machine().refuses_driver(g.slot)) return false;
   // A machine without a display (the tests') rasterises in software, offscreen.
   const bool offscreen = Machine().offscreen_displays;
   TRenderDriver* driver = RenderDriverSlot(offscreen ? 2 : g.slot);

@@ -37,6 +37,14 @@ void SetGraphicsDriver(int slot);
 int GraphicsDriverSlot();
 TRenderDriver* CurrentDriver();
 
+// What the OpenGL driver would draw with on this machine (GL_RENDERER);
+// "" when there is no OpenGL or it cannot be read.
+Str OpenGLRenderer();
+// Whether a GL_RENDERER string names an OpenGL that rasterizes on the
+// processor (llvmpipe, softpipe, SwiftShader and the like). An empty or
+// unknown string counts as hardware.
+bool IsSoftwareRenderer(const Str& renderer);
+
 // Opens the window (depth 0) or full screen (16/24/32). False on failure.
 bool OpenGraphics(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
 void CloseGraphics();

@@ -123,5 +123,12 @@ std::unique_ptr<TRenderDriver> MakeSoftwareDriver();
 void ConfigureSoftwareRaster(int threads, int bands, bool wide_simd = true);
 // Whether this processor runs the eight-wide span loops.
 bool SoftwareRasterHasWideSimd();
+// Frames (from a clear to their present or grab) the software driver
+// rasterized, and frames it showed again without rasterizing because they
+// were the commands of the picture it held; since the program started.
+struct SoftwareFrameCounts {
+  uint64_t drawn = 0, kept = 0;
+};
+SoftwareFrameCounts SoftwareRasterFrames();
 
 }  // namespace media

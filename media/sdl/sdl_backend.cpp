@@ -31,6 +31,8 @@ struct JoyPort {
 struct SdlState {
   SDL_Window* window = nullptr;  // the open display's window
   std::array<JoyPort, kMaxJoysticks> ports;
+  bool gl_probed = false;        // gl_renderer holds the answer
+  Str gl_renderer;               // what OpenGL draws with ("" unknown)
 };
 SdlState g_sdl;
 
@@ -212,6 +214,8 @@ void Stop() {
     p = JoyPort{};
   }
   g_sdl.window = nullptr;
+  g_sdl.gl_probed = false;
+  g_sdl.gl_renderer.clear();
   SDL_Quit();
 }
 
@@ -254,6 +258,43 @@ DisplayMode GetMode(int index) {
   }
   return m;
 }
+
+// A context like the OpenGL driver's (double-buffered, 8 bits a channel) on
+// a window that is never shown, asked for GL_RENDERER and let go. GL entry
+// points come through SDL, so the machine links no GL library.
+Str ProbeGLRenderer() {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_Window* w = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!w) return "";
+  Str name;
+  if (SDL_GLContext context = SDL_GL_CreateContext(w)) {
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGLRenderer = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = get ? get(kGLRenderer) : nullptr;
+    if (text) name = reinterpret_cast<const char*>(text);
+    SDL_GL_MakeCurrent(w, nullptr);
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(w);
+  WatchDisplayConnection();  // the context's set-up may have replaced the handler
+  return name;
+}
+
+Str GLRenderer() {
+  if (!g_sdl.gl_probed) {
+    g_sdl.gl_renderer = ProbeGLRenderer();
+    g_sdl.gl_probed = true;
+  }
+  return g_sdl.gl_renderer;
+}
+
+bool RefusesNoDriver(int) { return false; }
 
 void Nothing() {}
 
@@ -390,6 +431,8 @@ const BackendOps& SdlBackend() {
         .offscreen_displays = false,
       .display_mode_count = DisplayModeCount,
       .display_mode = GetMode,
+      .gl_renderer = GLRenderer,
+      .refuses_driver = RefusesNoDriver,
       .drawing_submitted = Nothing,
       .before_present = Nothing,
       .frame_ended = Nothing,

@@ -10,6 +10,7 @@
 #include "engine/frame.h"
 #include "engine/log.h"
 #include "engine/settings.h"
+#include "engine/setup.h"
 #include "support/engine_support.h"
 #include "media/sound/audio.h"
 #include "media/platform/files.h"
@@ -288,6 +289,112 @@ TEST_F(DisplayTest, DisplayThatCannotOpenIsReportedAndSurvived) {
   Apply(800, 600);
   EXPECT_TRUE(media::GraphicsOpen());
   EXPECT_EQ(media::GraphicsWidth(), 800);
+}
+
+// Where the OpenGL is itself a software rasterizer and no driver was named,
+// the software driver opens instead, the log says why in one line, and
+// Setup.ini is written without a driver so the next start picks again. A
+// driver named in Setup.ini is always kept; an empty, unreadable or GPU
+// renderer string keeps OpenGL.
+TEST_F(DisplayTest, SoftwareOpenGLGivesTheSoftwareDriverUnlessOneIsNamed) {
+  const std::string llvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  struct Case {
+    std::string renderer;
+    const char* setupLine;  // Setup.ini's driver line; null: no Setup.ini
+    int slot;
+    const char* written;  // the driver line SaveSetup writes; "" none
+  };
+  const Case cases[] = {
+      {llvmpipe, nullptr, 2, ""},
+      {"softpipe", nullptr, 2, ""},
+      {"Google SwiftShader", nullptr, 2, ""},
+      {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", nullptr, 2, ""},
+      {"Software Rasterizer", nullptr, 2, ""},
+      {"AMD Radeon RX 580 Series (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0)", nullptr, 0, ""},
+      {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", nullptr, 0, ""},
+      {"", nullptr, 0, ""},  // unreadable: as today
+      {llvmpipe, "GFX Engine = OpenGL", 0, "GFX Engine = OpenGL"},
+      {llvmpipe, "gfxengine = opengl", 0, "GFX Engine = OpenGL"},
+      {llvmpipe, "GFX Engine = DX9", 1, "GFX Engine = DX9"},
+      {llvmpipe, "GFX Engine = DX7", 2, "GFX Engine = DX7"},
+      {llvmpipe, "GFX Engine = Vulkan", 2, ""},  // no driver of ours: not named
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer + " / " + (c.setupLine ? c.setupLine : "no Setup.ini"));
+    enginetest::ResetEngineState();
+    media::ChangeDir(Files());
+    std::filesystem::remove("Setup.ini");
+    if (c.setupLine) {
+      ASSERT_TRUE(media::WriteFileBytes("Setup.ini", std::vector<uint8_t>(
+                                                         c.setupLine, c.setupLine + strlen(c.setupLine))));
+    }
+    engine::OpenLog("Debug.txt");
+    engine::LoadSetup();
+    media::ChangeDir(GameFolder());
+    media::headless::SetGLRenderer(c.renderer);
+    engine::ApplyGraphicsSettings();
+    EXPECT_EQ(Settings[engine::GfxEngine], c.slot);
+    EXPECT_EQ(media::GraphicsDriverSlot(), c.slot);
+    const auto log = Log();
+    const std::string why = "\tOpenGL draws in software here (" + c.renderer + "): using the software driver";
+    const bool picked = !*c.written && c.slot == 2;
+    EXPECT_EQ(enginetest::HasLine(log, why), picked);
+    EXPECT_TRUE(enginetest::HasLine(log, c.slot == 2 ? "\tUsing Software Driver"
+                                         : c.slot == 1 ? "\tUsing SDL Renderer Driver"
+                                                       : "\tUsing OpenGL Driver"));
+
+    engine::SaveSetup();
+    const std::string text = harness::ReadFile(Files() + "/Setup.ini");
+    const size_t line = text.find("\nGFX Engine");
+    if (*c.written) {
+      EXPECT_NE(text.find(std::string("\n") + c.written + "\r\n"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(line, std::string::npos) << text;
+    }
+  }
+}
+
+// The pick is made again at every opening, and a file written after a pick
+// reads back as unnamed: the next start picks again.
+TEST_F(DisplayTest, APickedDriverIsPickedAgainNotKept) {
+  media::headless::SetGLRenderer("llvmpipe (LLVM 15.0.6, 256 bits)");
+  engine::ApplyGraphicsSettings();
+  EXPECT_EQ(Settings[engine::GfxEngine], 2);
+  engine::ApplyGraphicsSettings();  // the panel's Apply with nothing changed
+  EXPECT_EQ(Settings[engine::GfxEngine], 2);
+  EXPECT_EQ(media::GraphicsDriverSlot(), 2);
+  engine::SaveSetup();
+
+  enginetest::ResetEngineState();  // the next start
+  media::ChangeDir(Files());
+  engine::OpenLog("Debug.txt");
+  engine::LoadSetup();
+  media::ChangeDir(GameFolder());
+  EXPECT_FALSE(engine::DriverNamed);
+  media::headless::SetGLRenderer("AMD Radeon RX 580 Series (radeonsi, polaris10)");  // a GPU now
+  engine::ApplyGraphicsSettings();
+  EXPECT_EQ(Settings[engine::GfxEngine], 0);
+  EXPECT_EQ(media::GraphicsDriverSlot(), 0);
+}
+
+// The picked software driver does not open: OpenGL is tried next, and the
+// log says so.
+TEST_F(DisplayTest, PickedSoftwareDriverThatFailsFallsBackToOpenGL) {
+  media::headless::SetGLRenderer("llvmpipe (LLVM 15.0.6, 256 bits)");
+  media::headless::RefuseDriver(2);
+  engine::ApplyGraphicsSettings();
+  EXPECT_TRUE(media::GraphicsOpen());
+  EXPECT_EQ(media::GraphicsDriverSlot(), 0);
+  EXPECT_EQ(Settings[engine::GfxEngine], 0);
+  const auto log = Log();
+  const std::vector<std::string> want = {
+      "\tOpenGL draws in software here (llvmpipe (LLVM 15.0.6, 256 bits)): using the software driver",
+      "\tUsing Software Driver", "\tResolution : 800x600,0",
+      "\tThe software driver did not open; trying the OpenGL driver", "\tUsing OpenGL Driver",
+      "\tResolution : 800x600,0"};
+  auto at = std::find(log.begin(), log.end(), want[0]);
+  ASSERT_NE(at, log.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + static_cast<long>(std::min<size_t>(want.size(), log.end() - at))), want);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The engine test on simulated machines: the headless clock charges a cost
 // per drawn quad, so the measured rate falls with the load exactly as the
 // cost says, and each outcome of the budgets can be reached.
+#include <memory>
+#include <set>
+
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/enginetest.h"
@@ -27,6 +30,8 @@ class EngineTestTest : public enginetest::DataTreeTest {
   // software rasterizer on the program thread) or on a presentation device
   // that works while the program waits (a GPU, or a GL with its own threads).
   enum class CostAt { Drawing, Presentation };
+  static constexpr int kIntroFrames = 30;
+  std::set<int> slowGroups;  // groups of measurement frames disturbed
 
   Outcome Run(double costPerQuad, int essBefore, CostAt where = CostAt::Drawing) {
     media::ChangeDir(Files());
@@ -44,7 +49,16 @@ class EngineTestTest : public enginetest::DataTreeTest {
     media::headless::SetDrawCost(where == CostAt::Drawing ? costPerQuad : 0.0);
     media::headless::SetPresentCost(where == CostAt::Presentation ? costPerQuad : 0.0);
     const int flipsBefore = media::headless::FlipCount();
+    // The injected disturbances: every frame of a slow group takes 40 ms
+    // longer (groups of eight frames counted from 0 after the 30 of the intro).
+    auto running = std::make_shared<bool>(true);
+    media::headless::OnFlip([this, flipsBefore, running](int flip) {
+      const int frame = flip - flipsBefore - kIntroFrames - 1;
+      if (*running && frame >= 0 && slowGroups.count(frame / 8)) media::headless::AdvanceClock(40);
+      return *running;
+    });
     engine::EngineTest(60, 2);
+    *running = false;
     engine::CloseLog();
     media::headless::SetPresentCost(0.0);
     Outcome o;
@@ -99,7 +113,7 @@ TEST_F(EngineTestTest, MiddleMachineKeepsSixtyWithItsOwnBudgets) {
   EXPECT_EQ(o.log, ExpectedLog(60, 1200, 1200, 600, false));
   EXPECT_EQ(o.target, 60);
   EXPECT_EQ(o.ess, 0);
-  EXPECT_EQ(o.flips, 30 + 7 * 8);  // loads 500..3500; 3500 failed and ended it
+  EXPECT_EQ(o.flips, 30 + 8 * 8);  // loads 500..3500; 3500 failed twice and ended it
 }
 
 // best = 2000: main 800 is raised to 1000 with the switch to 30 and ESS.
@@ -123,7 +137,7 @@ TEST_F(EngineTestTest, SlowMachineGetsTheFloors) {
   EXPECT_EQ(o.particles, 250);
   EXPECT_EQ(o.target, 30);
   EXPECT_EQ(o.ess, 1);
-  EXPECT_EQ(o.flips, 30 + 2 * 8);
+  EXPECT_EQ(o.flips, 30 + 3 * 8);  // 1000 measured twice
 }
 
 // Already in slow-system mode: the test aims at 30 (held while a frame takes
@@ -153,6 +167,39 @@ TEST_F(EngineTestTest, CostInPresentationMeasuresLikeCostInDrawing) {
     EXPECT_LE(presenting.main, drawing.main + 200);  // one load step of 500, as a budget
     EXPECT_EQ(presenting.target, drawing.target);
     EXPECT_EQ(presenting.ess, drawing.ess);
+  }
+}
+
+// One disturbance (here 40 ms more on each frame of one group of eight, as
+// another process taking the processor would cost) is measured again and
+// changes nothing; a load that misses twice in a row ends the test as before.
+// The machine holds 7500 sprites (0.002 ms a quad; 8000 misses both times).
+// Groups count from 0: loads 500..4500 are groups 0..8, load 5000 group 9.
+TEST_F(EngineTestTest, ALoadThatMissesIsMeasuredOnceMore) {
+  struct Case {
+    const char* name;
+    std::set<int> slow;
+    int main, groups;
+  };
+  const Case cases[] = {
+      {"undisturbed", {}, 3000, 17},
+      {"one slow group at 5000", {9}, 3000, 18},
+      {"5000 slow twice in a row", {9, 10}, 1800, 11},  // best 4500
+      {"5000 and 5500 slow once each", {9, 11}, 3000, 19},
+      {"the warm-up load 500 slow", {0}, 3000, 17},  // never repeated, never ends it
+      {"1000 slow twice: below the floor", {1, 2}, 1000, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    enginetest::ResetEngineState();
+    slowGroups = c.slow;
+    const Outcome o = Run(0.002, 0);
+    EXPECT_EQ(o.main, c.main);
+    EXPECT_EQ(o.flips, kIntroFrames + c.groups * 8);
+    const bool slow = c.main == 1000;
+    EXPECT_EQ(o.log, ExpectedLog(60, slow ? 0 : c.main, slow ? 0 : c.main, slow ? 0 : c.main / 2, slow));
+    EXPECT_EQ(o.target, slow ? 30 : 60);
+    EXPECT_EQ(o.ess, slow ? 1 : 0);
   }
 }
 

@@ -24,4 +24,21 @@ TEST_F(SdlMachine, DrawsTheSharedSceneLikeTheHeadlessMachine) {
   media::CloseGraphics();
 }
 
+// Xvfb offers only Mesa's software OpenGL: the machine reads its renderer
+// string from a hidden window and the display set-up would take it for a
+// software rasterizer. The probe leaves nothing behind: the OpenGL driver
+// opens afterwards as usual.
+TEST_F(SdlMachine, ReadsWhatItsOpenGLDrawsWith) {
+  const media::Str renderer = media::OpenGLRenderer();
+  EXPECT_FALSE(renderer.empty());
+  EXPECT_TRUE(media::IsSoftwareRenderer(renderer)) << renderer;
+  EXPECT_EQ(media::OpenGLRenderer(), renderer);
+  EXPECT_FALSE(media::GraphicsOpen());
+  media::SetGraphicsDriver(0);
+  ASSERT_TRUE(media::OpenGraphics(64, 48, 0, 0, 0));
+  media::Cls();
+  media::FlipDisplay(0);
+  media::CloseGraphics();
+}
+
 }  // namespace

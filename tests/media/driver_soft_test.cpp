@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "media/render/render_driver.h"
@@ -249,6 +250,29 @@ TEST_F(SoftDriver, BlendModeArithmetic) {
       ASSERT_EQ(s.Pixel(x, 0), want) << "trial " << trial << " mode " << mode << " x " << x;
     }
   }
+
+  // Opaque textures (drawn without reading what lies under them where that
+  // is the same) and white ones (glyphs: only alpha is mixed), against the
+  // same reference.
+  for (int trial = 0; trial < 200; ++trial) {
+    const bool opaque = trial % 2 == 0;
+    for (int x = 0; x < 11; ++x) tp.SetPixel(x, 0, rng() | (opaque ? 0xFF000000u : 0x00FFFFFFu));
+    for (int x = 0; x < 32; ++x) bg.SetPixel(x, 0, rng() | 0xFF000000u);
+    const int mode = 1 + trial / 2 % 5;
+    TColor col = Color(rng() & 255, rng() & 255, rng() & 255, (rng() % 1001) / 1000.0f);
+    if (trial % 3 == 0) col = Color(255, 255, 255);
+    auto tex = Texture(tp);
+    auto back = Texture(bg);
+    driver->DrawQuad(Box(0, 0, 32, 1), back.get(), Color(255, 255, 255), 2);
+    TQuad q = Box(3, 0, 14, 1);
+    driver->DrawQuad(q, tex.get(), col, mode);
+    const TPixmap s = Screen();
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t d = bg.Pixel(x, 0);
+      const uint32_t want = (x >= 3 && x < 14) ? Reference(mode, tp.Pixel(x - 3, 0), col, d) : d;
+      ASSERT_EQ(s.Pixel(x, 0), want) << (opaque ? "opaque" : "white") << " mode " << mode << " x " << x;
+    }
+  }
 }
 
 TEST_F(SoftDriver, FilledQuadsUseTheColour) {
@@ -437,6 +461,95 @@ TEST_F(SoftDriver, UpdateTextureReplacesThePixels) {
   driver->UpdateTexture(*tex, p);
   driver->DrawQuad(Box(0, 0, 1, 1), tex.get(), Color(255, 255, 255), 2);
   EXPECT_EQ(At(0, 0), 0x405060u);
+}
+
+// A frame of the same commands as the picture the buffer holds is not
+// rasterized again; any change is, and the picture is then the one drawn
+// afresh. Each case draws the scene, then a variant of it; the variant's
+// picture must equal a new driver's drawing of the variant alone (after
+// the scene, for the variant drawn without a clear).
+TEST_F(SoftDriver, AFrameOfTheSameCommandsIsNotRasterizedAgain) {
+  TPixmap pix(5, 4), other(5, 4);
+  std::mt19937 rng(22);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) pix.SetPixel(x, y, rng()), other.SetPixel(x, y, rng());
+  struct Variant {
+    const char* name;
+    bool clear = true;          // the frame starts with a clear
+    uint8_t clearRed = 10;
+    float shift = 0;            // the first quad moved right, pixels
+    uint8_t red = 200;          // the filled quad's red
+    int quads = 3;              // of the scene's quads, the first this many
+    bool extra = false;         // one quad more at the end
+    bool update = false;        // the texture's texels replaced
+    bool grabHalfWay = false;   // the picture grabbed after the first quad
+    bool viewport = false;      // a smaller viewport for the last quad
+  };
+  // Draws a frame on d with texture t, handing it over half way as the frame
+  // service does before its wait.
+  auto draw = [&](media::TRenderDriver& d, media::TTexture* t, const Variant& v) {
+    if (v.clear) d.Cls(v.clearRed, 20, 30);
+    TQuad turned = Corners({10.0f + v.shift, 2, 40.0f + v.shift, 12, 30.0f + v.shift, 40, 2.0f + v.shift, 30});
+    turned.u1 = 1.5f;
+    d.DrawQuad(turned, t, Color(255, 255, 255, 0.8f), media::kBlendAlpha);
+    if (v.grabHalfWay) d.Grab(0, 0, 64, 48);
+    if (v.quads >= 2) d.DrawQuad(Box(20, 20, 60, 44), nullptr, Color(v.red, 40, 60, 0.5f), media::kBlendAlpha);
+    d.Submit();
+    if (v.viewport) d.SetViewport(8, 8, 30, 30);
+    if (v.quads >= 3) d.DrawLine(0, 47, 63, 0, 3, Color(255, 255, 0), media::kBlendAdditive);
+    d.SetViewport(0, 0, 64, 48);
+    if (v.extra) d.DrawQuad(Box(0, 0, 5, 5), t, Color(255, 255, 255), media::kBlendSolid);
+    d.Present(false);
+  };
+  const Variant scene{"the same"};
+  const Variant variants[] = {
+      {"the same"},
+      {"another clear colour", true, 11},
+      {"a quad moved by 1/256 pixel", true, 10, 1.0f / 256},
+      {"another colour", true, 10, 0, 201},
+      {"a quad fewer", true, 10, 0, 200, 2},
+      {"a quad more", true, 10, 0, 200, 3, true},
+      {"texels replaced by others", true, 10, 0, 200, 3, false, true},
+      {"grabbed half way", true, 10, 0, 200, 3, false, false, true},
+      {"another viewport", true, 10, 0, 200, 3, false, false, false, true},
+      {"no clear: drawn over the picture", false},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    Open(64, 48);
+    auto tex = Texture(pix, media::kImageFiltered);
+    draw(*driver, tex.get(), scene);
+    const media::SoftwareFrameCounts before = media::SoftwareRasterFrames();
+    if (v.update) driver->UpdateTexture(*tex, other);
+    draw(*driver, tex.get(), v);
+    const media::SoftwareFrameCounts after = media::SoftwareRasterFrames();
+    const bool same = std::string(v.name) == "the same";
+    EXPECT_EQ(after.kept - before.kept, same ? 1u : 0u);
+    EXPECT_EQ(after.drawn - before.drawn, same || !v.clear ? 0u : 1u);
+
+    auto fresh = media::MakeSoftwareDriver();
+    media::TDisplayRequest r;
+    r.width = 64, r.height = 48, r.offscreen = true;
+    ASSERT_TRUE(fresh->Open(r));
+    auto freshTex = fresh->CreateTexture(v.update ? other : pix, media::kImageFiltered);
+    if (!v.clear) {
+      Variant first = scene;
+      first.name = "the scene";
+      draw(*fresh, freshTex.get(), first);
+    }
+    draw(*fresh, freshTex.get(), v);
+    EXPECT_TRUE(Screen().pixels == fresh->Grab(0, 0, 64, 48).pixels);
+  }
+  // A frame is compared with the picture held, not with older ones.
+  Open(64, 48);
+  auto tex = Texture(pix, media::kImageFiltered);
+  Variant red = scene;
+  red.red = 90;
+  draw(*driver, tex.get(), scene);
+  draw(*driver, tex.get(), red);
+  const uint64_t drawn = media::SoftwareRasterFrames().drawn;
+  draw(*driver, tex.get(), scene);
+  EXPECT_EQ(media::SoftwareRasterFrames().drawn, drawn + 1);
 }
 
 TEST(SoftDriverOpen, RejectsImpossibleSizes) {

@@ -38,7 +38,7 @@ class RasterBands : public ::testing::Test {
   }
 
   // A busy scene on an odd-sized display: every blend mode, nearest and
-  // bilinear textures, rotated, scaled, modulated and clipped quads, lines,
+  // bilinear textures (white and opaque ones too), rotated, scaled, modulated and clipped quads, lines,
   // a mid-frame clear and viewport changes; a fixed seed.
   static TPixmap DrawScene(Split split) {
     media::ConfigureSoftwareRaster(split.threads, split.bands, split.wide);
@@ -51,6 +51,18 @@ class RasterBands : public ::testing::Test {
       for (int x = 0; x < pix.width; ++x) pix.SetPixel(x, y, static_cast<uint32_t>(rng()));
     auto nearest = d->CreateTexture(pix, 0);
     auto filtered = d->CreateTexture(pix, media::kImageFiltered);
+    // Textures that take shorter paths: white ones (glyphs; only alpha is
+    // mixed) and opaque ones (what lies under them need not be read).
+    TPixmap white = pix, opaque = pix;
+    for (int y = 0; y < pix.height; ++y)
+      for (int x = 0; x < pix.width; ++x) {
+        white.SetPixel(x, y, pix.Pixel(x, y) | 0x00FFFFFFu);
+        opaque.SetPixel(x, y, pix.Pixel(x, y) | 0xFF000000u);
+      }
+    auto whiteFiltered = d->CreateTexture(white, media::kImageFiltered);
+    auto whiteNearest = d->CreateTexture(white, 0);
+    auto opaqueNearest = d->CreateTexture(opaque, 0);
+    auto opaqueFiltered = d->CreateTexture(opaque, media::kImageFiltered);
     d->Cls(12, 34, 56);
     for (int i = 0; i < 1500; ++i) {
       if (i == 700) d->Cls(200, 100, 50);
@@ -70,10 +82,14 @@ class RasterBands : public ::testing::Test {
       c.r = byte(), c.g = byte(), c.b = byte(), c.a = uni(0, 1);
       if (i % 5 == 0) c = TColor{};  // unmodulated
       const int blend = 1 + static_cast<int>(rng() % 5);
-      switch (rng() % 4) {
+      switch (rng() % 8) {
         case 0: d->DrawQuad(q, nullptr, c, blend); break;
         case 1: d->DrawQuad(q, nearest.get(), c, blend); break;
         case 2: d->DrawQuad(q, filtered.get(), c, blend); break;
+        case 3: d->DrawQuad(q, whiteFiltered.get(), c, blend); break;
+        case 4: d->DrawQuad(q, whiteNearest.get(), c, blend); break;
+        case 5: d->DrawQuad(q, opaqueNearest.get(), c, blend); break;
+        case 6: d->DrawQuad(q, opaqueFiltered.get(), c, blend); break;
         default: d->DrawLine(cx, cy, uni(-30, 233), uni(-30, 187), uni(0.5f, 4), c, blend); break;
       }
     }

@@ -24,6 +24,8 @@ void StartHeadless() {
   media::headless::ResetScript();
   media::headless::SetClock(0);
   media::headless::SetDrawCost(0);
+  media::headless::SetGLRenderer("");
+  media::headless::RefuseDriver(-1);
   media::headless::CapturePresented(false);
 }
 

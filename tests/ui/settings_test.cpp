@@ -367,6 +367,46 @@ TEST_F(SettingsTest, ApplySavesClosesAndReopensTheDisplay) {
   EXPECT_EQ(ui::PanelOffset, ui::kPanelHidden);
 }
 
+// Where the software driver was picked over a software OpenGL, the panel
+// shows it; Apply with the driver untouched picks again and names none in
+// Setup.ini, while a player who clicks over to OpenGL gets OpenGL, kept.
+TEST_F(SettingsTest, DriverButtonShowsThePickAndAClickNamesTheDriver) {
+  hl::SetGLRenderer("llvmpipe (LLVM 15.0.6, 256 bits)");
+  hl::SetDrawCost(0.05);  // a slow machine: each opening's engine test ends at once
+  const std::string setup = Root() + "/Setup.ini";
+  struct Case {
+    const char* name;
+    int clicks;  // on the driver button before Apply
+    int slot;
+    const char* written;  // Setup.ini's driver line; "" none
+  };
+  const Case cases[] = {
+      {"untouched", 0, 2, ""},
+      {"one click: OpenGL", 1, 0, "GFX Engine = OpenGL"},
+      {"three clicks: the software driver, named", 3, 2, "GFX Engine = DX7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::ResetSettings();
+    engine::ApplyGraphicsSettings();
+    ASSERT_EQ(Settings[engine::GfxEngine], 2);
+    OpenPanel();
+    Point(30, 20 + 184 + 16);
+    for (int i = 0; i < c.clicks; ++i) Click(1);
+    Point(30, 20 + 262);
+    Click(1);  // Apply
+    EXPECT_EQ(Settings[engine::GfxEngine], c.slot);
+    EXPECT_EQ(media::GraphicsDriverSlot(), c.slot);
+    const std::string text = harness::ReadFile(setup);
+    if (*c.written) {
+      EXPECT_NE(text.find(std::string("\n") + c.written + "\r\n"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("\nGFX Engine"), std::string::npos) << text;
+    }
+    Frames(10);  // the panel slides away
+  }
+}
+
 TEST_F(SettingsTest, OpenPanelGolden) {
   FakeModes();
   engine::AudioDriverList = {"FreeMixer", "OpenAL"};
