@@ -15,6 +15,7 @@
 #include "scores/dates.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
+#include "scores/wire.h"
 
 namespace ui {
 
@@ -44,7 +45,8 @@ media::Str EditText(const media::Str& text, const TextRules& rules) {
     const char typed = static_cast<char>(c);
     result += media::Str(rules.replaced).find(typed) == media::Str::npos ? typed : '_';
   }
-  if (media::KeyHitCount(media::key::Backspace) > 0 && !result.empty()) result.pop_back();
+  // Each press of Backspace, and each repeat while it is held, removes one.
+  for (int n = media::KeyTypedCount(media::key::Backspace); n > 0 && !result.empty(); --n) result.pop_back();
   return result;
 }
 
@@ -55,7 +57,8 @@ void EnterName() {
   for (;;) {
     media::Cls();
     engine::DrawBackdrop();
-    scores::PlayerName = EditText(scores::PlayerName);
+    // No longer than a record is kept and shown under.
+    scores::PlayerName = EditText(scores::PlayerName, {"", scores::MaxNameLength});
 
     engine::SetDrawColour(0, 255, 0);
     engine::UseCommonFont(6);

@@ -16,8 +16,8 @@ struct TextRules {
 };
 
 // Applies one frame's typing to text: at most one typed character (codes
-// 32-255; others cannot be stored) is appended, and a Backspace hit removes
-// the last character.
+// 32-255; others cannot be stored) is appended, and each press of
+// Backspace, or repeat of it held, removes the last character.
 media::Str EditText(const media::Str& text, const TextRules& rules = {});
 
 // Runs the "Enter Your Name" screen on scores::PlayerName until Enter, mouse

@@ -67,6 +67,7 @@ void TapKey(int code) {
   input_events::Key(code, true);
   input_events::Key(code, false);
 }
+void RepeatKey(int code) { input_events::KeyRepeat(code); }
 void TypeText(const Str& text) {
   for (unsigned char c : text) input_events::Char(c);
 }

@@ -29,6 +29,7 @@ void AfterLocalTimeRead(std::function<void()> action);
 void PressKey(int code);    // down (counts a hit)
 void ReleaseKey(int code);
 void TapKey(int code);      // down and up at once: one hit, not held
+void RepeatKey(int code);   // the system's repeat of a held key
 void TypeText(const Str& text);  // characters into the NextChar queue
 void MoveMouseTo(float virtual_x, float virtual_y);
 void PressMouse(int button);

@@ -21,6 +21,7 @@ constexpr uint8_t kTapNow = 1, kTapBefore = 2;
 struct InputState {
   std::array<bool, kKeyCount> key_down{};
   std::array<int, kKeyCount> key_hits{};
+  std::array<int, kKeyCount> key_typed{};  // presses and repeats
   std::array<uint8_t, kKeyCount> key_taps{};
   std::array<uint8_t, 4> mouse_taps{};
   std::deque<int> chars;  // at most kCharQueueSize
@@ -67,6 +68,14 @@ int KeyHitCount(int code) {
   return n;
 }
 
+int KeyTypedCount(int code) {
+  PumpEvents();
+  if (!ValidKey(code)) return 0;
+  const int n = g_in.key_typed[code];
+  g_in.key_typed[code] = 0;
+  return n;
+}
+
 int NextChar() {
   PumpEvents();
   if (g_in.chars.empty()) return 0;
@@ -94,6 +103,7 @@ void FlushInput() {
   PumpEvents();
   g_in.key_down.fill(false);
   g_in.key_hits.fill(0);
+  g_in.key_typed.fill(0);
   g_in.key_taps.fill(0);
   g_in.chars.clear();
   g_in.mouse_down.fill(false);
@@ -104,6 +114,7 @@ void FlushInput() {
 void FlushHits() {
   PumpEvents();
   g_in.key_hits.fill(0);
+  g_in.key_typed.fill(0);
   g_in.key_taps.fill(0);
   g_in.chars.clear();
   g_in.mouse_hits.fill(0);
@@ -229,9 +240,14 @@ void Key(int code, bool down) {
   if (!ValidKey(code) || code == 0) return;
   if (down && !g_in.key_down[code]) {
     ++g_in.key_hits[code];
+    ++g_in.key_typed[code];
     g_in.key_taps[code] |= kTapNow;
   }
   g_in.key_down[code] = down;
+}
+
+void KeyRepeat(int code) {
+  if (ValidKey(code) && code != 0 && g_in.key_down[code]) ++g_in.key_typed[code];
 }
 
 void Char(int code) {
@@ -261,6 +277,7 @@ void VirtualScale(float width, float height, float xscale, float yscale) {
 void FocusChanged() {
   g_in.key_down.fill(false);
   g_in.key_hits.fill(0);
+  g_in.key_typed.fill(0);
   g_in.key_taps.fill(0);
   g_in.chars.clear();
   g_in.mouse_down.fill(false);

@@ -13,6 +13,10 @@ constexpr int kMaxJoysticks = 8;
 
 int KeyIsDown(int code);    // held at this moment (what a wait for a release needs)
 int KeyHitCount(int code);  // presses since the last call for that key, then cleared
+// Presses and the system's key repeats while it is held, since the last
+// call for that key, then cleared: an editing key held down acts again as
+// a held letter types again.
+int KeyTypedCount(int code);
 int NextChar();             // next typed character (its code), 0 when the queue is empty
 // Held, or pressed since the latch before the last (LatchTaps): a press
 // however short, even one whose release came with it, reads as held for at
@@ -58,6 +62,7 @@ float JoyHat(int port);  // -1 centred, else a fraction of a turn clockwise from
 // ---- Event entry points used by the back ends (SDL and headless) ----------
 namespace input_events {
 void Key(int code, bool down);
+void KeyRepeat(int code);  // the system repeats a held key
 void Char(int code);
 void MouseButton(int button, bool down);
 void MouseMoveWindow(float x, float y);  // window pixels

@@ -150,7 +150,10 @@ void PumpSdl() {
       case SDL_QUIT: input_events::CloseRequest(); break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (e.key.repeat) break;  // a held key counts one hit
+        if (e.key.repeat) {  // a held key counts one hit; its repeats are typing
+          if (e.type == SDL_KEYDOWN) input_events::KeyRepeat(KeyCodeForScancode(e.key.keysym.scancode));
+          break;
+        }
         input_events::Key(KeyCodeForScancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
         break;
       case SDL_TEXTINPUT: {

@@ -52,6 +52,32 @@ TEST_F(NameEntryTest, BackspaceRemovesOneCharacterPerHitDownToEmpty) {
   EXPECT_EQ(name, "");
 }
 
+// Backspace held down goes on deleting as the system repeats it, as a held
+// letter goes on typing; a quick second press in the same frame counts too.
+TEST_F(NameEntryTest, BackspaceHeldRepeatsLikeAHeldLetter) {
+  hl::At(100, [] { hl::PressKey(media::key::Backspace); });
+  for (int t = 600; t <= 630; t += 10) hl::At(t, [] { hl::RepeatKey(media::key::Backspace); });  // 4 repeats
+  hl::At(700, [] { hl::ReleaseKey(media::key::Backspace); });
+  hl::At(800, [] {
+    hl::RepeatKey(media::key::Backspace);  // released: no longer repeats
+    hl::TapKey(media::key::Backspace);
+    hl::TapKey(media::key::Backspace);
+  });
+  hl::At(1000, [] { hl::TapKey(media::key::Enter); });
+  scores::PlayerName = "Players Name";
+  ui::EnterName();
+  EXPECT_EQ(scores::PlayerName, "Playe");
+}
+
+// The name stops at the 24 characters a record is kept and shown under.
+TEST_F(NameEntryTest, TheNameStopsAtTwentyFourCharacters) {
+  hl::At(100, [] { hl::TypeText(std::string(50, 'w')); });
+  hl::At(1500, [] { hl::TapKey(media::key::Enter); });
+  scores::PlayerName = "";
+  ui::EnterName();
+  EXPECT_EQ(scores::PlayerName, std::string(24, 'w'));
+}
+
 TEST_F(NameEntryTest, EnterConfirmsAfterTypedCharactersArriveFrameByFrame) {
   hl::At(200, [] { hl::TypeText("Ann"); });
   hl::At(100, [] { hl::TapKey(media::key::Backspace); });
