@@ -17,6 +17,7 @@
 #include "scores/wire.h"
 #include "ui/nameentry.h"
 #include "ui/scoretable.h"
+#include "ui/settings_screen.h"
 #include "ui/title.h"
 
 namespace ui {
@@ -37,7 +38,8 @@ const char* LoginMessage() {
 namespace {
 
 int VH() { return engine::Display.VirtualHeight; }
-bool Button1() { return media::MouseDownOrClicked(1) != 0; }
+// Clicks meant for the settings panel over the tab do not reach it.
+bool Button1() { return PanelSlidAway() && media::MouseDownOrClicked(1) != 0; }
 
 constexpr int kFieldWidth = 200, kFieldHeight = 30;
 

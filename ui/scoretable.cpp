@@ -11,6 +11,7 @@
 #include "media/platform/input.h"
 #include "scores/dates.h"
 #include "scores/wire.h"
+#include "ui/settings_screen.h"
 
 namespace ui {
 
@@ -43,7 +44,8 @@ int PointHeight(int64_t score, int64_t maximum) {
   return v < 0 ? 0 : (v > kGraphHeight ? kGraphHeight : static_cast<int>(v));
 }
 
-bool Button1() { return media::MouseDownOrClicked(1) != 0; }
+// Clicks meant for the settings panel over the table do not reach it.
+bool Button1() { return PanelSlidAway() && media::MouseDownOrClicked(1) != 0; }
 
 void DrawDetails(const scores::Scores& r, int x, int w, int base, bool online) {
   const int t = base - 425;

@@ -208,8 +208,11 @@ void AudioColumn() {
 }  // namespace
 
 void SettingsScreen() {
-  engine::Frame.MouseClick1 = media::MouseHitCount(1);
-  engine::Frame.MouseClick2 = media::MouseHitCount(2);
+  // Clicks since the frame's own latch join the ones it took: a click that
+  // arrived while the panel was being drawn was latched there, and
+  // replacing it here would lose it.
+  engine::Frame.MouseClick1 += media::MouseHitCount(1);
+  engine::Frame.MouseClick2 += media::MouseHitCount(2);
   if (engine::Frame.SettingsOpen == 1 && PanelOffset < 0) PanelOffset += kPanelStep;
   if (engine::Frame.SettingsOpen == 0 && PanelOffset > kPanelHidden) PanelOffset -= kPanelStep;
   if (PanelOffset == kPanelHidden) {

@@ -249,8 +249,9 @@ void GameModeChoices(int w) {
 }
 
 // One step per press: the start latch holds until the direction is released.
+// Arrows pressed for the settings panel do not move the choice behind it.
 void UpDown() {
-  if (Title.startLatch || Title.focus != FormFocus::kNone) return;
+  if (Title.startLatch || Title.focus != FormFocus::kNone || !SettingsPanelAway()) return;
   if (engine::ControlDown(engine::kControlUp, 1) || engine::ControlDown(engine::kControlUp, 2)) {
     game::Choice.GameMode = game::Choice.GameMode - 1 < 0 ? kModeCount - 1 : game::Choice.GameMode - 1;
     audio::PlaySfx(audio::kSfxMenuMove, 0.95, 1, 0);
@@ -288,6 +289,12 @@ void TitleMenu() {
     engine::ResetDrawState();
     engine::DrawBackdrop();
     scores::SanitiseCredentials();
+
+    // While the settings panel is out, keys and clicks are for the panel:
+    // the click latch holds the tabs and the course choices until they are
+    // let go with the panel away (up and down wait for it below, the start
+    // already does).
+    if (!SettingsPanelAway()) Title.clickLatch = true;
 
     const int w = PanelWidth();
     if (Title.slide < kSlideFrames) Title.slide += 1;

@@ -187,7 +187,8 @@ TEST_F(EndToEndGame, InputsHeldFromTheGameDoNotActOnTheMenu) {
 
 TEST_F(EndToEndGame, BadInputStillFilesAReadableRecord) {
   // Fire is unbound, the joystick that runs the course is pulled out mid-game,
-  // the clock jumps, and the name is 500 characters long.
+  // the clock jumps, and 500 characters are typed for the name (it keeps
+  // the 24 a record is kept and shown under).
   hl::AttachJoystick(0, "Pad", 4);
   engine::CalibrateJoysticks();
   engine::KeyBindings[10] = 0;
@@ -217,7 +218,7 @@ TEST_F(EndToEndGame, BadInputStillFilesAReadableRecord) {
   hl::At(media::Millisecs() + 1700 + 520 * 17, [] { hl::TapKey(media::key::Enter); });
   ui::FileGame(game::FinishGame());
   ASSERT_TRUE(scores::LatestScore);
-  EXPECT_EQ(scores::LatestScore->Name, longName);
+  EXPECT_EQ(scores::LatestScore->Name, longName.substr(0, 24));
   EXPECT_EQ(scores::LatestScore->Score, game::G.totals.GameScore);
   EXPECT_EQ(scores::LatestScore->Best[6], 2);
 }

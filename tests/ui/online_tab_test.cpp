@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -236,6 +237,29 @@ TEST_F(OnlineTab, FieldsStopAtTheLengthsTheServerTakes) {
   ui::TitleMenu();
   EXPECT_EQ(scores::OnlineName, std::string(24, 'n'));
   EXPECT_EQ(scores::OnlinePassword, std::string(128, 'p'));
+}
+
+// "Refresh Scores" lies under the settings panel's audio column: a click or
+// a slider drag there is for the panel and starts no refresh.
+TEST_F(OnlineTab, ClicksOnTheSettingsPanelStartNoRefresh) {
+  scores::ServerPort = DeadPort();
+  int during = -1, after = -1;
+  hl::At(1000, [] {
+    ui::Title.loggedIn = true;
+    ui::Title.tab = ui::TitleTab::kOnline;
+    hl::TapKey(media::key::Tab);
+  });
+  Click(kX + 200, 140, 1300);
+  for (int t = 1300; t < 1550; t += 3)
+    hl::At(t, [&] { during = std::max(during, ui::Online.refresh); });
+  hl::At(1550, [] { hl::TapKey(media::key::Tab); });
+  Click(kX + 200, 140, 2000);
+  for (int t = 2000; t < 2300; t += 3)
+    hl::At(t, [&] { after = std::max(after, ui::Online.refresh); });
+  Press(media::key::Escape, 2600);
+  ui::TitleMenu();
+  EXPECT_EQ(during, ui::kRefreshIdle);
+  EXPECT_NE(after, ui::kRefreshIdle);  // with the panel away the click refreshes
 }
 
 TEST_F(OnlineTab, ADeadOrTricklingServerLeavesTheFormAndTheMenuGoesOn) {

@@ -10,6 +10,7 @@
 #include "engine/controls.h"
 #include "engine/draw.h"
 #include "engine/settings.h"
+#include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "screen_fixture.h"
 #include "ui/settings_screen.h"
@@ -167,6 +168,20 @@ TEST_F(SettingsTest, OptionButtonsCycleThroughTheirLabels) {
     }
     EXPECT_EQ(values, c.values);
   }
+}
+
+// A click that arrives while the panel is being drawn is taken by the
+// frame's latch at its end; the panel still acts on it in the next frame.
+TEST_F(SettingsTest, AClickLatchedByTheFrameReachesThePanel) {
+  OpenPanel();
+  Point(30, 20 + 184 + 16);  // the renderer button
+  hl::PressMouse(1);
+  hl::ReleaseMouse(1);
+  engine::Frame.MouseClick1 = media::MouseHitCount(1);  // as the frame's latch takes it
+  Frame();
+  EXPECT_EQ(Settings[engine::GfxEngine], 1);
+  Frame();
+  EXPECT_EQ(Settings[engine::GfxEngine], 1);  // once
 }
 
 // Player 1's "up" button sits at (300, offset + 10).

@@ -155,6 +155,40 @@ TEST_F(TitleTest, MouseModeStartsAGameWithAClickAndLeavesThePointer) {
   EXPECT_EQ(scores::LatestScore->Quit, 1);
 }
 
+// What is pressed while the settings panel is out is for the panel: the
+// course choice and the tabs behind it stay as they are, even for a tab key
+// still held when the panel has gone; then they work again.
+TEST_F(TitleTest, KeysAndClicksForTheSettingsPanelLeaveTheMenuAlone) {
+  std::vector<std::string> seen;
+  const auto note = [&](int at, const char* what) {
+    hl::At(at, [&seen, what] {
+      seen.push_back(std::string(what) + ": mode " + std::to_string(game::Choice.GameMode) + " tab " +
+                     std::to_string(static_cast<int>(ui::Title.tab)));
+    });
+  };
+  hl::At(1000, [] { hl::TapKey(media::key::Tab); });
+  Press(media::key::Down, 1300);
+  hl::At(1500, [] { hl::TapKey(media::key::Down); });
+  hl::At(1550, [] { hl::TapKey(media::key::Digit2); });
+  hl::At(1600, [] { hl::MoveMouseTo(1050, 30); });  // on the panel, over the "2.Online" label
+  hl::At(1650, [] {
+    hl::PressMouse(1);
+    hl::ReleaseMouse(1);
+  });
+  note(1800, "panel out");
+  hl::At(1900, [] { hl::PressKey(media::key::Digit3); });
+  hl::At(2000, [] { hl::TapKey(media::key::Tab); });  // away again, "3" still held
+  note(2500, "still held");
+  hl::At(2600, [] { hl::ReleaseKey(media::key::Digit3); });
+  Press(media::key::Down, 2800);
+  Press(media::key::Digit2, 3000);
+  note(3200, "panel away");
+  Press(media::key::Escape, 3400);
+  ui::TitleMenu();
+  EXPECT_EQ(seen, (std::vector<std::string>{"panel out: mode 0 tab 0", "still held: mode 0 tab 0",
+                                            "panel away: mode 1 tab 1"}));
+}
+
 // A start input held while the settings panel is out starts nothing; the
 // game starts once the panel has slid nearly away (offset below -250).
 TEST_F(TitleTest, StartWaitsUntilTheSettingsPanelHasSlidAway) {
