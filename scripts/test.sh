@@ -17,7 +17,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-logs=build-logs
+logs="$PWD/build-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 launcher=()
