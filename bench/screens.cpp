@@ -1,9 +1,12 @@
 // Screens benchmark: CPU time per frame of the pause menu and of the
 // settings panel, headless on the software driver (an 800 x 600 display
 // under the 1280 x 960 virtual screen), each beside the peer it is judged
-// against in the same run: a frame of the title menu alone. The settings
-// panel's own share is the title menu with the panel open less the title
-// menu alone. Also the wall time of one screenshot (PNG at level 9).
+// against in the same run: a frame of the title menu alone, rasterized every
+// frame. The settings panel's own share is the title menu with the panel
+// open less the title menu alone. Then the same idle screens as the game
+// runs them, where a frame that repeats the last one is not rasterized
+// again, with how many frames were kept. Also the wall time of one
+// screenshot (PNG at level 9).
 // CPU time is the whole process's: the software driver rasterizes on a pool
 // of threads, and their time is part of a frame's cost.
 //
@@ -13,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/program.h"
 #include "engine/assets.h"
@@ -42,17 +46,28 @@ long long CpuNs() {
   return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
+// ms of CPU per frame, and the share of the frames the software driver kept
+// (showed again without rasterizing).
+struct Measured {
+  double ms = 0, kept = 0;
+};
+
 // Runs screen, calls setup at the first flip, measures flips kSettle to
-// kSettle + kMeasure, then leaves the screen; ms of CPU per frame.
-double MeasureFrames(const std::function<void()>& screen, const std::function<void()>& setup) {
+// kSettle + kMeasure, then leaves the screen.
+Measured MeasureFrames(const std::function<void()>& screen, const std::function<void()>& setup) {
   long long start = 0, end = 0;
+  media::SoftwareFrameCounts before, after;
   const int first = hl::FlipCount() + 1;
   hl::OnFlip([&](int flip) {
     const int n = flip - first;
     if (n == 0 && setup) setup();
-    if (n == kSettle) start = CpuNs();
+    if (n == kSettle) {
+      before = media::SoftwareRasterFrames();
+      start = CpuNs();
+    }
     if (n == kSettle + kMeasure) {
       end = CpuNs();
+      after = media::SoftwareRasterFrames();
       throw Unwind{};
     }
     return true;
@@ -62,7 +77,12 @@ double MeasureFrames(const std::function<void()>& screen, const std::function<vo
   } catch (const Unwind&) {
   }
   hl::ResetScript();
-  return (end - start) / 1e6 / kMeasure;
+  Measured m;
+  m.ms = (end - start) / 1e6 / kMeasure;
+  const double kept = static_cast<double>(after.kept - before.kept);
+  const double frames = kept + static_cast<double>(after.drawn - before.drawn);
+  m.kept = frames > 0 ? kept / frames : 0;
+  return m;
 }
 
 int g_width = 800, g_height = 600;  // display pixels
@@ -97,24 +117,50 @@ int main(int argc, char** argv) {
     engine::Frame.ShowDebug = 0;
   };
 
-  prepared();
-  const double title = MeasureFrames([] { ui::TitleMenu(); }, nullptr);
-  prepared();
-  const double withPanel = MeasureFrames([] { ui::TitleMenu(); }, [] {
+  auto title = [] { ui::TitleMenu(); };
+  auto panelOpen = [] {
     hl::TapKey(media::key::Tab);
     hl::MoveMouseTo(1010, 100);  // over a slider: the hover paths run too
-  });
-  prepared();
-  engine::Frame.PauseState = engine::PauseMode::kMenuOpen;
-  const double pause = MeasureFrames([] { ui::PauseMenu(); }, nullptr);
-  engine::Frame.PauseState = engine::PauseMode::kFrontEnd;
+  };
+  auto pauseMenu = [] {
+    engine::Frame.PauseState = engine::PauseMode::kMenuOpen;
+    ui::PauseMenu();
+  };
+  // Each screen as drawn (every frame rasterized), then as it runs (a frame
+  // that repeats the last one kept); kept: the share of measured frames kept.
+  struct Figures {
+    double drawn = 0, running = 0, kept = 0;
+  };
+  auto measure = [&](const std::function<void()>& screen, const std::function<void()>& setup) {
+    Figures f;
+    media::KeepSoftwareFrames(false);
+    prepared();
+    f.drawn = MeasureFrames(screen, setup).ms;
+    media::KeepSoftwareFrames(true);
+    prepared();
+    const Measured running = MeasureFrames(screen, setup);
+    f.running = running.ms;
+    f.kept = running.kept;
+    engine::Frame.PauseState = engine::PauseMode::kFrontEnd;
+    return f;
+  };
+  const Figures alone = measure(title, nullptr);
+  const Figures withPanel = measure(title, panelOpen);
+  const Figures pause = measure(pauseMenu, nullptr);
 
   std::printf("CPU per frame, software driver, %dx%d display, 1280x960 virtual (%d frames each)\n", g_width,
               g_height, kMeasure);
-  std::printf("  title menu alone (peer)        %7.3f ms\n", title);
+  std::printf("every frame rasterized:\n");
+  std::printf("  title menu alone (peer)        %7.3f ms\n", alone.drawn);
   std::printf("  title menu + settings panel    %7.3f ms   panel's share %7.3f ms  (%.2fx the title frame)\n",
-              withPanel, withPanel - title, (withPanel - title) / title);
-  std::printf("  pause menu                     %7.3f ms   (%.2fx the title frame)\n", pause, pause / title);
+              withPanel.drawn, withPanel.drawn - alone.drawn, (withPanel.drawn - alone.drawn) / alone.drawn);
+  std::printf("  pause menu                     %7.3f ms   (%.2fx the title frame)\n", pause.drawn,
+              pause.drawn / alone.drawn);
+  std::printf("idle, a frame that repeats the last one kept (as the game runs):\n");
+  for (const auto& [name, f] : {std::pair{"title menu alone", alone}, {"title menu + settings panel", withPanel},
+                                {"pause menu", pause}})
+    std::printf("  %-30s %7.3f ms   (%.2fx the title frame rasterized; %3.0f%% of frames kept)\n", name,
+                f.running, f.running / alone.drawn, 100 * f.kept);
 
   // One screenshot, written beside the game folder and removed again.
   prepared();

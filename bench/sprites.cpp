@@ -273,22 +273,6 @@ Result MeasureSdl(const char* backend, std::string& detail) {
   return result;
 }
 
-const char* GLRendererString() {
-  // Asked through a throw-away context so the benchmark needs no GL link.
-  SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (!w) return "?";
-  static std::string name = "?";
-  if (SDL_GLContext ctx = SDL_GL_CreateContext(w)) {
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned kRenderer = 0x1F01;  // GL_RENDERER
-    if (get && get(kRenderer)) name = reinterpret_cast<const char*>(get(kRenderer));
-    SDL_GL_DeleteContext(ctx);
-  }
-  SDL_DestroyWindow(w);
-  return name.c_str();
-}
-
 // Whether a renderer's label contains one of the comma-separated parts of
 // the only= argument (all are selected without one).
 bool Selected(const std::string& only, const std::string& label) {
@@ -335,7 +319,7 @@ std::vector<int> EngineTestBests(const std::string& only, const std::vector<std:
   media::ChangeDir(game);
   for (int slot = 0; slot < 3; ++slot) {
     if (!Selected(only, labels[static_cast<size_t>(slot)])) continue;
-    engine::Settings[engine::GfxEngine] = slot;
+    engine::ChooseDriver(slot);  // named: the display set-up must not pick another
     engine::Settings[engine::Fullscreen] = 0;
     std::printf("  engine test, %-30s best", labels[static_cast<size_t>(slot)].c_str());
     std::vector<int> bests;
@@ -394,7 +378,9 @@ int main(int argc, char** argv) {
               "%dx%d window, target %.0f fps, %d timed frames per load, best of %d rounds\n",
               kSprite, kSprite, kScale, kVirtualW, kVirtualH, kWindowW, kWindowH, kTargetFps,
               g_timed_frames, g_rounds);
-  std::printf("OpenGL: %s\n", GLRendererString());
+  const media::Str gl = media::OpenGLRenderer();
+  std::printf("OpenGL: %s%s\n", gl.empty() ? "?" : gl.c_str(),
+              media::IsSoftwareRenderer(gl) ? " (a software rasterizer)" : "");
   std::printf("Software rasterizer: %d threads, %s pixels at a time\n\n",
               raster_threads > 0 ? raster_threads : media::CoreCount(),
               wide_simd && media::SoftwareRasterHasWideSimd() ? "8 (AVX2)" : "4 (SSE2)");

@@ -864,8 +864,10 @@ bool SameCommand(const Command& a, const Command& b) {
   return a.tex.get() == b.tex.get() && key(a) == key(b);
 }
 
-// Frames rasterized and frames kept (counted for tests and benchmarks).
+// Frames rasterized and frames kept (counted for tests and benchmarks), and
+// whether frames are kept at all (benchmarks turn it off to time drawing).
 std::atomic<uint64_t> g_frames_drawn{0}, g_frames_kept{0};
+std::atomic<bool> g_keep_frames{true};
 // A band is at least this many rows: thinner bands would set up every quad
 // that crosses them again for little work each.
 constexpr int kMinBandRows = 8;
@@ -961,7 +963,7 @@ class SoftwareDriver : public TRenderDriver {
     frame_.clear();
     drawn_ = 0;
     matched_ = 0;
-    keeping_ = !kept_.empty();
+    keeping_ = !kept_.empty() && g_keep_frames.load(std::memory_order_relaxed);
     frame_from_clear_ = true;
     frame_counted_ = false;
     Command& c = frame_.emplace_back();
@@ -1381,6 +1383,8 @@ SoftwareFrameCounts SoftwareRasterFrames() {
   c.kept = g_frames_kept.load();
   return c;
 }
+
+void KeepSoftwareFrames(bool on) { g_keep_frames.store(on, std::memory_order_relaxed); }
 
 void ConfigureSoftwareRaster(int threads, int bands, bool wide_simd) {
   g_raster_threads.store(std::max(threads, 0), std::memory_order_relaxed);

@@ -130,5 +130,8 @@ struct SoftwareFrameCounts {
   uint64_t drawn = 0, kept = 0;
 };
 SoftwareFrameCounts SoftwareRasterFrames();
+// Whether the software driver shows such frames without rasterizing them
+// (on unless turned off; benchmarks turn it off to time the drawing).
+void KeepSoftwareFrames(bool on);
 
 }  // namespace media

@@ -270,7 +270,10 @@ Str ProbeGLRenderer() {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_Window* w = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (!w) return "";
+  if (!w) {
+    SDL_GL_ResetAttributes();
+    return "";
+  }
   Str name;
   if (SDL_GLContext context = SDL_GL_CreateContext(w)) {
     using GetString = const unsigned char* (*)(unsigned);
@@ -282,6 +285,7 @@ Str ProbeGLRenderer() {
     SDL_GL_DeleteContext(context);
   }
   SDL_DestroyWindow(w);
+  SDL_GL_ResetAttributes();  // as found, for whichever driver opens next
   WatchDisplayConnection();  // the context's set-up may have replaced the handler
   return name;
 }

@@ -225,4 +225,29 @@ TEST_F(TitleTest, StartWaitsUntilTheSettingsPanelHasSlidAway) {
   EXPECT_LT(offsetBeforeStart, -250);
 }
 
+// Idle, the title menu shows the same picture frame after frame (but for
+// the settings hint, which blinks every 400 ms at 800 x 600), and the
+// software driver does not rasterize it again; a key that changes the
+// choice is drawn at once.
+TEST_F(TitleTest, AnIdleMenuIsNotRasterizedAgain) {
+  harness::OpenDisplay(800, 600, 1280, 960);
+  hl::CapturePresented(true);
+  media::SoftwareFrameCounts at2s, at4s;
+  media::TPixmap before, after;
+  hl::At(2000, [&] { at2s = media::SoftwareRasterFrames(); });
+  hl::At(4000, [&] {
+    at4s = media::SoftwareRasterFrames();
+    before = hl::LastPresented();
+  });
+  Press(40, 4000);  // down: Path B
+  hl::At(4300, [&] { after = hl::LastPresented(); });
+  Press(27, 4500);
+  ui::TitleMenu();
+  const uint64_t kept = at4s.kept - at2s.kept, drawn = at4s.drawn - at2s.drawn;
+  EXPECT_GT(kept + drawn, 100u);  // two seconds of frames
+  EXPECT_LE(drawn, 6u);           // the blink's five changes (and one to spare)
+  EXPECT_EQ(game::Choice.GameMode, 1);
+  EXPECT_FALSE(before.pixels == after.pixels);
+}
+
 }  // namespace
