@@ -223,12 +223,6 @@ bool Start() {
   return true;
 }
 
-void Nothing() {}
-void NoWindow(SDL_Window*) {}
-void NoTitle(const Str&) {}
-bool NoWindowSize(int&, int&) { return false; }
-void NoWarp(int, int) {}
-void NoCursor(bool) {}
 int ModeCount() { return static_cast<int>(g_h.modes.size()); }
 DisplayMode Mode(int index) {
   if (index < 0 || index >= ModeCount()) return {};
@@ -258,32 +252,28 @@ namespace media {
 
 const BackendOps& HeadlessBackend() {
   using namespace headless;
-  static const BackendOps ops = {
-      .name = "headless",
-      .start = Start,
-      .stop = Nothing,
-      .end_signal_watchdog = false,
-      .pump_events = RunDue,
-      .display_opened = NoWindow,
-      .set_window_title = NoTitle,
-      .window_size = NoWindowSize,
-      .warp_mouse = NoWarp,
-      .show_cursor = NoCursor,
-      .now_ms = NowMs,
-      .sleep_ms = AdvanceClock,
-      .local_time = ReadLocalTime,
-      .offscreen_displays = true,
-      .display_mode_count = ModeCount,
-      .display_mode = Mode,
-      .gl_renderer = GLRenderer,
-      .refuses_driver = RefusesDriver,
-      .drawing_submitted = DrawingSubmitted,
-      .before_present = BeforePresent,
-      .frame_ended = FrameEnded,
-      .audio_drivers = AudioDrivers,
-      .open_audio = OpenAudio,
-      .close_audio = CloseAudio,
-  };
+  // No window, cursor or title: those operations are the resting machine's.
+  static const BackendOps ops = [] {
+    BackendOps o = internal::RestingMachine();
+    o.name = "headless";
+    o.start = Start;
+    o.pump_events = RunDue;
+    o.now_ms = NowMs;
+    o.sleep_ms = AdvanceClock;
+    o.local_time = ReadLocalTime;
+    o.offscreen_displays = true;
+    o.display_mode_count = ModeCount;
+    o.display_mode = Mode;
+    o.gl_renderer = GLRenderer;
+    o.refuses_driver = RefusesDriver;
+    o.drawing_submitted = DrawingSubmitted;
+    o.before_present = BeforePresent;
+    o.frame_ended = FrameEnded;
+    o.audio_drivers = AudioDrivers;
+    o.open_audio = OpenAudio;
+    o.close_audio = CloseAudio;
+    return o;
+  }();
   return ops;
 }
 

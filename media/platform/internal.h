@@ -1,5 +1,6 @@
 // Links inside media/ that are not part of its public interface.
 #pragma once
+#include "media/platform/backend.h"
 #include "media/platform/clock.h"
 
 namespace media::internal {
@@ -17,6 +18,9 @@ bool PlatformGone();
 // The connection to the window system is lost: runs the display-lost hook
 // and ends the process at once with exit code 1.
 [[noreturn]] void DisplayLost();
+// The machine before InitMedia (the steady clock, and no window, events,
+// display modes or sound): a machine without a window starts from a copy.
+const BackendOps& RestingMachine();
 // EndProgram closes the display through this (set by the render layer).
 void SetDisplayCloser(void (*close)());
 // The system's local date and time.

@@ -210,6 +210,8 @@ void internal::DisplayLost() {
   _exit(1);
 }
 
+const BackendOps& internal::RestingMachine() { return kResting; }
+
 void internal::SetDisplayCloser(void (*close)()) { g_platform.close_display = close; }
 
 void internal::AtShutdown(void (*close)()) {
