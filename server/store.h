@@ -12,20 +12,11 @@
 #include <vector>
 
 #include "scores/scores.h"
+#include "server/names.h"
 
 struct sqlite3;
 
 namespace server {
-
-// Latin-1 bytes <-> UTF-8. Utf8ToLatin1 fails on malformed input and on
-// characters above U+00FF.
-std::string Latin1ToUtf8(const std::string& latin1);
-bool Utf8ToLatin1(const std::string& utf8, std::string& latin1);
-
-// The form in which names are compared for likeness: letters folded to lower
-// case (ASCII and Latin-1), runs of blanks as one, no blanks at the ends. Two
-// names with one key belong to one account.
-std::string NameKey(const std::string& name);
 
 class Store {
  public:
