@@ -139,6 +139,7 @@ void MusicTick() {
   m.NextStepMillis += m.StepMillis;
   if (++m.Step == kStepsPerBar) {
     m.Step = 0;
+    const media::KeepRandomState keep;  // a bar can be built in the middle of a game
     BuildBar();
   }
   // Fill: 1 in the first half, 2 in the second half of the arrangement's

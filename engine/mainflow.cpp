@@ -2,6 +2,7 @@
 // display and every asset, and the loading hold.
 #include "engine/mainflow.h"
 
+#include "engine/assets.h"
 #include "engine/backdrop.h"
 #include "engine/controls.h"
 #include "engine/display.h"
@@ -15,6 +16,7 @@
 #include "media/platform/input.h"
 #include "media/platform/paths.h"
 #include "media/platform/platform.h"
+#include "media/render/image.h"
 #include "scores/scramble.h"
 #include "scores/wire.h"
 
@@ -23,6 +25,7 @@ namespace engine {
 namespace {
 const char* const kHyphens = "----------------------------";  // 28
 constexpr int kLoadingHoldMs = 2500;
+const char* const kFilesFolder = "Files/";  // the assets, inside the program's folder
 }  // namespace
 
 media::Str WindowTitle() {
@@ -30,6 +33,14 @@ media::Str WindowTitle() {
 }
 
 media::Str GameFolderName() { return media::Right("000" + std::to_string(scores::WeekNumber), 3) + "/"; }
+
+bool LoadRulesData() {
+  media::ChangeDir(kFilesFolder);
+  media::ChangeDir(GameFolderName());
+  media::SetAutoMidHandle(true);  // as LoadCommonObjects leaves it for the game's images
+  LoadGameImages();
+  return Loaded.Balls && Loaded.Spikes;
+}
 
 void StartUp() {
   media::SetWindowCaption(WindowTitle());
@@ -42,7 +53,7 @@ void StartUp() {
   ResetSettings();
   scores::BuildDefaultKey();  // the score file and online tokens need it
 
-  media::ChangeDir("Files/");
+  media::ChangeDir(kFilesFolder);
   // A read-only Files folder (an installed game) sends the player's files to
   // the XDG folders; a writable one keeps them beside the assets.
   const media::UserFolders& folders = media::SetUpUserFolders(media::CurrentDir());

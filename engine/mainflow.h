@@ -13,4 +13,9 @@ media::Str GameFolderName();
 // Start-up up to the title menu: state, log, setup, display, assets, hold.
 void StartUp();
 
+// From the program's folder, loads only what the game's rules read (the
+// collision images) as StartUp would, with no display, log or settings: for
+// re-simulating replays. False when they cannot be read.
+bool LoadRulesData();
+
 }  // namespace engine

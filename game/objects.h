@@ -145,6 +145,10 @@ struct World {
 
 extern World G;
 
+// The courses, by GameMode.
+constexpr int kModeCount = 3;
+constexpr const char* kModeNames[kModeCount] = {"Path A", "Path B", "Random"};
+
 // The front end's selection, read by the game and the score tables.
 struct Selection {
   int GameMode = 0;   // 0 "Path A", 1 "Path B", 2 "Random"

@@ -1,6 +1,8 @@
 // The play loop: game start, the frame steps in their fixed order, and the
 // end of the game. The order of every random draw is part of the design:
-// the fixed paths repeat exactly only because it never changes.
+// the fixed paths repeat exactly only because it never changes. The frame's
+// controls, the clock seeds and the pause menu's Quit come through the tape
+// (game/replay.h), so that a replay can take the player's place.
 #include "game/play.h"
 
 #include <cmath>
@@ -8,12 +10,12 @@
 
 #include "audio/sfx.h"
 #include "engine/assets.h"
-#include "engine/controls.h"
 #include "engine/display.h"
 #include "engine/draw.h"
 #include "engine/frame.h"
 #include "game/drawing.h"
 #include "game/objects.h"
+#include "game/replay.h"
 #include "game/scoring.h"
 #include "game/sound.h"
 #include "media/platform/clock.h"
@@ -41,7 +43,6 @@ constexpr int kPassOffset = -60;      // ColumnOffset below which column 1 count
 constexpr int kStageCaps[4] = {9, 19, 29, 39};  // MaxHeight per stage 0-3
 constexpr int kEndHoldMs = 1500;      // "Game Over" stays up this long
 constexpr int kTestCommentKey = media::key::Digit1;
-constexpr int kSpeedControl = 5, kFireControl = 10, kPlayer = 1;
 
 // Adds the CPU time of its scope to the drawing share (when profiling).
 class DrawTime {
@@ -117,7 +118,7 @@ void AppendColumn() {
       c.RampCount = 0;
     }
   }
-  media::SeedRandom(media::Millisecs());
+  media::SeedRandom(TapeClockSeed());
   G.state.ScoredThisColumn = 0;
 }
 
@@ -179,9 +180,8 @@ void NextStageColumns() {
   }
 }
 
-void Fire() {
+void Fire(bool down) {
   GameState& s = G.state;
-  const bool down = engine::ControlDown(kFireControl, kPlayer) != 0;
   if (down && s.FireLatch == 0) {
     s.FireLatch = 1;
     if (s.Shots == 0) {
@@ -211,6 +211,7 @@ void StartGame() {
   // Presses made on the screen before (the title's "1" for its score tab)
   // must not act in the game; keys held on into it stay held.
   media::FlushHits();
+  TapeStart();
   G.AwardList.Clear();
   G.ParticleList.Clear();
   G.totals = GameTotals{};
@@ -221,7 +222,7 @@ void StartGame() {
   G.course.ColumnPhase = phase;
   G.state = GameState{};
 
-  media::SeedRandom(media::Millisecs());
+  media::SeedRandom(TapeClockSeed());
   for (int i = 0; i < kColumnCount; ++i) BuildStartColumn(i);
 
   engine::Frame.ViewOffsetX = 0;
@@ -235,6 +236,8 @@ bool PlayFrame() {
   const long long frameStart = Profile.enabled ? media::ThreadCpuNs() : 0;
   if (Profile.enabled) Profile.drawNs = 0;
   s.Frame += 1;
+  // The controls this frame acts on: the player's (recorded), or a replay's.
+  const FrameInput input = TapeFrameInput();
 
   {
     DrawTime t;
@@ -299,7 +302,7 @@ bool PlayFrame() {
   }
 
   // Speed control: hold to run, release to brake.
-  if (engine::ControlDown(kSpeedControl, kPlayer)) {
+  if (input.run) {
     s.Speed += kSpeedUp;
   } else {
     s.Speed -= kBrake;
@@ -335,13 +338,13 @@ bool PlayFrame() {
     DrawRightDisplay();
     StepBullets();
   }
-  Fire();
+  Fire(input.fire);
 
   engine::ResetDrawState();
   if (media::KeyHitCount(kTestCommentKey) > 0) engine::PostComment("This is a Test Comment", 1);
 
   if (Profile.enabled) Profile.logicNs = media::ThreadCpuNs() - frameStart - Profile.drawNs;
-  if (engine::EndFrame(engine::Frame.TargetFPS, 0, 0) == engine::kPauseQuit)
+  if (TapeQuit(engine::EndFrame(engine::Frame.TargetFPS, 0, 0) == engine::kPauseQuit))
     s.Crashed = CrashState::kQuit;
 
   if (s.Crashed == CrashState::kPlaying) return true;

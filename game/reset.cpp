@@ -4,6 +4,7 @@
 #include "engine/reset.h"
 #include "game/objects.h"
 #include "game/play.h"
+#include "game/replay.h"
 #include "game/sound.h"
 
 namespace game {
@@ -14,6 +15,7 @@ void ResetGame() {
   ResetSelection();
   ResetProfile();
   ResetGameSound();
+  ResetReplay();
 }
 
 }  // namespace game

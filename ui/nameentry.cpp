@@ -7,12 +7,14 @@
 #include "engine/draw.h"
 #include "engine/frame.h"
 #include "engine/log.h"
+#include "game/replay.h"
 #include "media/platform/clock.h"
 #include "media/render/graphics.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "media/base/random.h"
 #include "scores/dates.h"
+#include "scores/replay_store.h"
 #include "scores/scorefile.h"
 #include "scores/scores.h"
 #include "scores/wire.h"
@@ -96,6 +98,12 @@ void FileGame(const game::GameResult& result) {
   // Written at once, so a crash or a kill later in the run loses no game.
   const scores::ScoreFileReport saved = scores::SaveScores();
   if (!saved.note.empty()) engine::LogLine(saved.note);
+  // The game's replay beside the score file, tied to the record; then the
+  // replays of records the table no longer holds go (only after a save that
+  // worked, which took in the records other copies of the game filed).
+  media::Str note;
+  if (!scores::SaveReplay(game::RecordedReplay(*record), note)) engine::LogLine(note);
+  if (saved.ok) scores::PruneReplays();
 }
 
 }  // namespace ui

@@ -131,6 +131,9 @@ media::Str ScreenshotFileName(const media::LocalTime& when) {
 }
 
 int PauseMenu() {
+  // The menu's backdrop reseeds and draws; the game goes on with its own
+  // sequence, so a pause never changes how the game plays out.
+  const media::KeepRandomState keep;
   WaitForEscapeRelease();
   const media::ImagePtr frozen = FreezeBackBuffer();
   int selection = 0;  // 0 "Continue", 1 "Quit"
@@ -185,7 +188,6 @@ int PauseMenu() {
     if (media::KeyDownOrTapped(media::key::Escape))
       result = selection == 1 ? engine::kPauseQuit : engine::kPauseContinue;
   }
-  media::SeedRandom(media::Millisecs());
   WaitForEscapeRelease();
   return result;
 }

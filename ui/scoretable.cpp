@@ -6,10 +6,13 @@
 #include "engine/assets.h"
 #include "engine/display.h"
 #include "engine/draw.h"
+#include "engine/log.h"
+#include "game/replay.h"
 #include "assets/icon_cells.h"
 #include "media/render/graphics.h"
 #include "media/platform/input.h"
 #include "scores/dates.h"
+#include "scores/replay_store.h"
 #include "scores/wire.h"
 #include "ui/settings_screen.h"
 
@@ -17,7 +20,11 @@ namespace ui {
 
 ScoreTableView TableView;
 
-void ResetScoreTableFocus() { TableView.focus = ScoreTableFocus{}; }
+void ResetScoreTableFocus() {
+  TableView.focus = ScoreTableFocus{};
+  TableView.replayOf = nullptr;  // a game since may have written or pruned replays
+  TableView.watch = nullptr;
+}
 
 void ResetScoreTableView() { TableView = ScoreTableView{}; }
 
@@ -47,7 +54,48 @@ int PointHeight(int64_t score, int64_t maximum) {
 // Clicks meant for the settings panel over the table do not reach it.
 bool Button1() { return PanelSlidAway() && media::MouseDownOrClicked(1) != 0; }
 
-void DrawDetails(const scores::Scores& r, int x, int w, int base, bool online) {
+// Looks the replay of the record in the detail box up when that record
+// changes; a replay that cannot be played is said in the box and, with its
+// reason, in the log.
+void LookUpReplay(const RecordPtr& record) {
+  if (TableView.replayOf == record) return;
+  TableView.replayOf = record;
+  TableView.replayReady = false;
+  TableView.replayNote.clear();
+  const scores::ReplayLookup found = scores::FindReplay(*record);
+  std::string why = found.message;
+  if (found.status == scores::ReplayLookup::Status::kNone) return;
+  if (found.status == scores::ReplayLookup::Status::kReady && game::ReplayFits(found.replay, why)) {
+    TableView.replayReady = true;
+    return;
+  }
+  TableView.replayNote = found.replay.version != game::GameVersion() && !found.replay.version.empty()
+                             ? "Replay of another version"
+                             : "Replay cannot be played";
+  engine::LogLine("Replay " + scores::ReplayPathFor(*record) + " cannot be played: " + why);
+}
+
+// The replay's line in the detail box, right-aligned on the date's line:
+// "Watch Replay" (lit under the pointer; a click asks the title menu to play
+// it), or why it cannot be played.
+void DrawReplayLine(const RecordPtr& record, int right, int bottom) {
+  LookUpReplay(record);
+  if (TableView.replayReady) {
+    const media::Str label = "Watch Replay";
+    const int width = media::TextWidth(label), height = media::TextHeight();
+    const bool over = engine::MouseInRect(right - width, bottom - height, width, height);
+    if (over) engine::SetDrawColour(255, 255, 255);
+    else engine::SetDrawColour(0, 0, 120);
+    engine::DrawTextAligned(right, bottom, label, 2, 2);
+    if (over && Button1()) TableView.watch = record;
+  } else if (!TableView.replayNote.empty()) {
+    engine::SetDrawColour(120, 0, 0);
+    engine::DrawTextAligned(right, bottom, TableView.replayNote, 2, 2);
+  }
+}
+
+void DrawDetails(const RecordPtr& record, int x, int w, int base, bool online) {
+  const scores::Scores& r = *record;
   const int t = base - 425;
   if (online) engine::SetDrawColour(125, 180, 125, 1);
   else engine::SetDrawColour(255, 255, 255, 0.6f);
@@ -77,6 +125,7 @@ void DrawDetails(const scores::Scores& r, int x, int w, int base, bool online) {
   engine::SetDrawColour(0, 0, 0);
   engine::DrawTextAligned(x + 9, t - 158,
                           scores::DateText(r.Timestamp) + ", " + scores::TimeText(r.Timestamp), 0, 2);
+  if (!online) DrawReplayLine(record, x + w + 1, t - 158);
 
   engine::SetDrawScale(0.28f);
   engine::SetDrawColour(255, 255, 255);
@@ -203,7 +252,7 @@ int ShowScoreTable(media::ObjList<scores::Scores>& list, int x, int w, int mode,
       }
     }
     media::SetAlpha(1);
-    if (shown) DrawDetails(*shown, x, w, base, online);
+    if (shown) DrawDetails(shown, x, w, base, online);
   }
 
   const RecordPtr& best = k.slot[1];

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "media/base/list.h"
+#include "media/base/mstring.h"
 #include "scores/scores.h"
 
 namespace ui {
@@ -40,6 +41,15 @@ struct ScoreTableView {
   // The player's best local record of the variant shown last; the online
   // refresh uploads it.
   std::shared_ptr<scores::Scores> uploadCandidate;
+  // The replay of the record in the detail box, looked up once per record:
+  // whether it can be watched, or the one line that says why not ("" when
+  // the record has none).
+  std::shared_ptr<scores::Scores> replayOf;
+  bool replayReady = false;
+  media::Str replayNote;
+  // The record whose replay the player asked to watch; the title menu plays
+  // it after the frame and clears this.
+  std::shared_ptr<scores::Scores> watch;
 };
 extern ScoreTableView TableView;
 
@@ -54,7 +64,8 @@ struct ScoreRanking {
 ScoreRanking RankScoreTable(const media::ObjList<scores::Scores>& list, int mode, int level,
                             int flags);
 
-// Mark and scroll back to 0 (after every game); the candidate stays.
+// Mark and scroll back to 0 and the replay looked up again (after every
+// game); the candidate stays.
 void ResetScoreTableFocus();
 // Everything back to the start, the candidate too (tests).
 void ResetScoreTableView();

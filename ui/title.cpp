@@ -13,11 +13,13 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "game/play.h"
+#include "game/replay.h"
 #include "media/platform/clock.h"
 #include "media/render/graphics.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
 #include "scores/online.h"
+#include "scores/replay_store.h"
 #include "scores/scores.h"
 #include "ui/nameentry.h"
 #include "ui/online_tab.h"
@@ -73,8 +75,8 @@ void ResetTitleMenu() {
 namespace {
 
 constexpr int kSlideFrames = 32;
-constexpr int kModeCount = 3;
-const char* const kModeNames[kModeCount] = {"Path A", "Path B", "Random"};
+using game::kModeCount;
+using game::kModeNames;
 
 int VW() { return engine::Display.VirtualWidth; }
 int VH() { return engine::Display.VirtualHeight; }
@@ -114,6 +116,22 @@ void StartGame(bool movePointer) {
   Title.escapeLatch = true;
   Title.clickLatch = true;
   Title.slide = 0;
+}
+
+// Plays the replay the score table's detail box asked for, then comes back
+// as after a game: the latches set, so the Escape that ended the replay or
+// a click still held does not act on the menu.
+void WatchAskedReplay() {
+  const std::shared_ptr<scores::Scores> record = std::move(TableView.watch);
+  TableView.watch = nullptr;
+  if (!record) return;
+  const scores::ReplayLookup found = scores::FindReplay(*record);
+  if (found.status != scores::ReplayLookup::Status::kReady) return;
+  audio::PlaySfx(audio::kSfxMenuMove, 1.5, 1, 0);
+  game::WatchReplay(found.replay);
+  Title.startLatch = true;
+  Title.escapeLatch = true;
+  Title.clickLatch = true;
 }
 
 // ---- Right-hand panel --------------------------------------------------------------
@@ -309,6 +327,7 @@ void TitleMenu() {
     DrawLogo(w);
 
     engine::EndFrame(engine::Frame.TargetFPS, 1, 1);
+    WatchAskedReplay();
 
     const bool escape = media::KeyDownOrTapped(media::key::Escape) != 0;
     if (escape && Title.focus != FormFocus::kNone) {

@@ -21,4 +21,19 @@ double RandFloat(double a, double b);
 // The next unit value in [0, 1).
 double RandUnit();
 
+// Puts the generator's state back when the scope ends: code that reseeds and
+// draws for its own ends between two frames of a game (the music, the pause
+// menu's backdrop) leaves the game's sequence as it found it, so the game
+// repeats exactly from its seeds and controls alone.
+class KeepRandomState {
+ public:
+  KeepRandomState() : state_(RandomSeedState()) {}
+  ~KeepRandomState() { SeedRandom(state_); }
+  KeepRandomState(const KeepRandomState&) = delete;
+  KeepRandomState& operator=(const KeepRandomState&) = delete;
+
+ private:
+  int state_;
+};
+
 }  // namespace media

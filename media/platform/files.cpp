@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace media {
@@ -124,14 +127,28 @@ bool RenameFile(const Str& from, const Str& to) { return std::rename(from.c_str(
 
 bool MakeDir(const Str& path) { return mkdir(path.c_str(), 0755) == 0 || PathType(path) == 2; }
 
-bool ReadFileBytes(const Str& path, std::vector<uint8_t>& out) {
+std::vector<Str> ListDir(const Str& path) {
+  std::vector<Str> names;
+  DIR* d = opendir(path.c_str());
+  if (!d) return names;
+  while (const dirent* e = readdir(d)) {
+    const Str name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ReadFileBytes(const Str& path, std::vector<uint8_t>& out, size_t limit) {
   out.clear();
   if (PathType(path) != 1) return false;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   uint8_t buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  while (out.size() < limit && (n = std::fread(buf, 1, std::min(sizeof buf, limit - out.size()), f)) > 0)
+    out.insert(out.end(), buf, buf + n);
   const bool ok = !std::ferror(f);
   std::fclose(f);
   if (!ok) out.clear();

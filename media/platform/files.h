@@ -55,9 +55,12 @@ void ChangeDir(const Str& path);  // fails silently
 bool DeleteFile(const Str& path);
 bool RenameFile(const Str& from, const Str& to);
 bool MakeDir(const Str& path);
+// The names in a folder (not "." and ".."), sorted; empty when it cannot be read.
+std::vector<Str> ListDir(const Str& path);
 
-// Whole file as bytes; false (and empty) when it cannot be read.
-bool ReadFileBytes(const Str& path, std::vector<uint8_t>& out);
+// Whole file as bytes, or its first limit bytes; false (and empty) when it
+// cannot be read.
+bool ReadFileBytes(const Str& path, std::vector<uint8_t>& out, size_t limit = SIZE_MAX);
 bool WriteFileBytes(const Str& path, const std::vector<uint8_t>& data);
 // Writes data to a temporary file of this process in the same folder, flushes
 // it to the disk and renames it over path: whenever the process is killed,

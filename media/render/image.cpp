@@ -219,4 +219,39 @@ bool ImagesOverlap(const ImagePtr& image1, float x1, float y1, int frame1,
   return false;
 }
 
+uint32_t CollisionFingerprint(const ImagePtr& image) {
+  if (!image) return 0;
+  uint32_t h = 2166136261u;
+  const auto mix = [&h](int64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= static_cast<uint8_t>(v >> (8 * i));
+      h *= 16777619u;
+    }
+  };
+  mix(image->width);
+  mix(image->height);
+  mix(static_cast<int64_t>(image->handle_x * 1024));
+  mix(static_cast<int64_t>(image->handle_y * 1024));
+  mix(image->FrameCount());
+  for (int f = 0; f < image->FrameCount(); ++f) {
+    const TPixmap* p = FramePixels(image, f);
+    if (!p) {
+      mix(-1);
+      continue;
+    }
+    mix(p->width);
+    mix(p->height);
+    for (int y = 0; y < p->height; ++y) {
+      const uint8_t* row = p->Row(y);
+      int64_t bits = 0;
+      for (int x = 0; x < p->width; ++x) {
+        bits = (bits << 1) | (row[x * 4 + 3] >= kOpaqueAlpha ? 1 : 0);
+        if ((x & 63) == 63) mix(bits), bits = 0;
+      }
+      mix(bits);
+    }
+  }
+  return h;
+}
+
 }  // namespace media

@@ -60,5 +60,8 @@ void MidHandleImage(const ImagePtr& image);
 // would place it under the current origin, rotation and scale.
 bool ImagesOverlap(const ImagePtr& image1, float x1, float y1, int frame1,
                    const ImagePtr& image2, float x2, float y2, int frame2);
+// A fingerprint (FNV-1a) of what ImagesOverlap reads of an image: its frame
+// size, handle, frame count and which pixels are solid; 0 for null.
+uint32_t CollisionFingerprint(const ImagePtr& image);
 
 }  // namespace media
