@@ -21,6 +21,7 @@
 
 #include "media/sound/audio.h"
 #include "media/render/pixmap.h"
+#include "scores/replay.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tools/sound_encode.h"
@@ -665,6 +666,39 @@ void Texts() {
 
 }  // namespace
 
+// Replays: an empty game, a game with every kind of event, shots in flight
+// and clock seeds, and the same damaged (truncated, a byte flipped).
+void Replays() {
+  scores::Replay r;
+  r.version = "0.1";
+  r.rules = 0x12345678;
+  r.fieldWidth = 1280;
+  r.fieldHeight = 960;
+  r.phases.assign(101, 90);
+  r.record.Name = "Seed";
+  r.record.Timestamp = 20261213124500;
+  const auto bytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  Write("replay", "empty.replay", bytes(scores::EncodeReplay(r)));
+  r.mode = 2;
+  r.frames = 400;
+  r.bullets = {{300, 500, 0, 32}, {300, 500, -26, 0}};
+  r.seedResiduals = {123456, 3, -2, 0, 17, -400};
+  r.events = {{1, scores::ReplayEvent::Kind::kControls, 1, 0, 0},
+              {40, scores::ReplayEvent::Kind::kControls, 3, 0, 0},
+              {41, scores::ReplayEvent::Kind::kControls, 1, 0, 0},
+              {200, scores::ReplayEvent::Kind::kField, 0, 1600, 900},
+              {400, scores::ReplayEvent::Kind::kQuit, 0, 0, 0}};
+  r.record.Score = 4321;
+  r.record.Best[6] = 40;
+  r.record.Quit = 1;
+  const std::string full = scores::EncodeReplay(r);
+  Write("replay", "events.replay", bytes(full));
+  Write("replay", "truncated.replay", bytes(full.substr(0, full.size() / 2)));
+  std::string flipped = full;
+  flipped[full.size() / 3] ^= 0x40;
+  Write("replay", "flipped.replay", bytes(flipped));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: make_seeds CORPUS_FOLDER (tests/fuzz/corpus)\n";
@@ -678,5 +712,6 @@ int main(int argc, char** argv) {
   Fonts();
   Sounds();
   Texts();
+  Replays();
   return 0;
 }

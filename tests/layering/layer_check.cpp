@@ -115,7 +115,7 @@ const std::vector<Opening> kOpenings = {
 // folder with no row, none.
 const Names kSdl = {"SDL.h", "SDL_", "SDL2/"};
 const Names kPosix = {"unistd.h", "sys/", "fcntl.h", "poll.h", "netdb.h", "netinet/", "arpa/",
-                      "pwd.h", "dlfcn.h", "malloc.h", "sched.h", "pthread.h", "syslog.h"};
+                      "pwd.h", "dirent.h", "dlfcn.h", "malloc.h", "sched.h", "pthread.h", "syslog.h"};
 const Names kBaseOut = {"sched.h", "pthread.h"};
 const Names kPlatformOut = kPosix;
 const Names kRenderOut = Cat({kSdl, {"GL/", "png.h", "jpeglib.h", "jerror.h", "ft2build.h",

@@ -85,13 +85,15 @@ TEST_F(PauseTest, InputRules) {
   }
 }
 
-TEST_F(PauseTest, LeavesTheGeneratorSeededFromTheClock) {
+TEST_F(PauseTest, LeavesTheGamesRandomSequenceAsItFoundIt) {
+  // The menu reseeds and draws for its backdrop; a game paused and resumed
+  // must draw on as if it had not been, or its replay would differ.
+  media::SeedRandom(123456);
+  media::RandInt(1, 10);
+  const int before = media::RandomSeedState();
   HoldKey(key::Escape, 300);
   RunMenu();
-  // Reseeded as the menu's loop ends, before the wait for Escape's release.
-  const int state = media::RandomSeedState();
-  EXPECT_GE(state, 300);
-  EXPECT_LE(state, 400);
+  EXPECT_EQ(media::RandomSeedState(), before);
   EXPECT_GE(media::Millisecs(), 400);
 }
 
