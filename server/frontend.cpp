@@ -427,17 +427,12 @@ void Frontend::Completed(MHD_Connection*, Exchange* ex, bool ok) {
   if (ex->conn) ex->conn->deadlineMs = NowMs() + cfg_.requestTimeoutSec * 1000LL;  // the next request on it
   if (access_.enabled()) {
     // Never the query: its tokens carry the password, merely scrambled.
-    std::string line = (ex->conn ? ex->conn->address : std::string("?")) + " \"" + ex->method + " " +
-                       ex->path.substr(0, 200) + "\" " + (ok && ex->status ? std::to_string(ex->status) : "-") + " " +
-                       std::to_string(ex->bytes) + " " + std::to_string(NowMs() - ex->startMs) + "ms";
-    if (!ex->account.empty()) {
-      line += " \"";
-      for (const char ch : ex->account.substr(0, 32))
-        line.push_back(static_cast<unsigned char>(ch) < 32 || ch == '"' ? '?' : ch);
-      line += "\"";
-    }
-    for (char& ch : line)
-      if (static_cast<unsigned char>(ch) < 32) ch = '?';
+    // Every field is escaped, so none can pass for another.
+    std::string line = LogField(ex->conn ? ex->conn->address : std::string("?"), 64) + " \"" +
+                       LogField(ex->method, 16) + " " + LogField(ex->path, 200) + "\" " +
+                       (ok && ex->status ? std::to_string(ex->status) : "-") + " " + std::to_string(ex->bytes) + " " +
+                       std::to_string(NowMs() - ex->startMs) + "ms";
+    if (!ex->account.empty()) line += " \"" + LogField(ex->account, 32) + "\"";
     access_.Write(std::move(line));
   }
   delete ex;
