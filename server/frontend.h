@@ -47,8 +47,9 @@ class Frontend {
   struct Counters {
     uint64_t cut = 0;           // requests not whole within the deadline
     uint64_t overAddressCap = 0;
+    uint64_t shed = 0;          // idle or slow connections closed to make room
   };
-  Counters counters() const { return {cut_.load(), overCap_.load()}; }
+  Counters counters() const { return {cut_.load(), overCap_.load(), shed_.load()}; }
 
   // ---- for the libmicrohttpd callbacks ----
   struct Connection;
@@ -76,7 +77,7 @@ class Frontend {
   std::mutex connM_;
   std::vector<Connection*> conns_;
   std::unordered_map<std::string, int> perAddress_;
-  std::atomic<uint64_t> cut_{0}, overCap_{0};
+  std::atomic<uint64_t> cut_{0}, overCap_{0}, shed_{0};
 
   // Password checks waiting for a worker; slots are taken before a
   // connection is suspended, so a full queue answers "busy" at once.

@@ -31,6 +31,16 @@ constexpr int kTableSize = 30;
 constexpr int kMaxGameMode = 2;           // Path A, Path B, Random
 constexpr int64_t kMaxBadges = 0xFFFF;    // sixteen badges
 constexpr int kFirstYear = 2000;          // no record of this game is older
+// How far a game can get. Its frame loop waits for a 32-bit millisecond
+// clock to pass the end of the last frame, so no game outlives the clock's
+// wrap (2^31 ms, about 24.8 days); frames are paced at least 14 ms apart,
+// the course moves at most 20 pixels a frame and spike columns stand 110
+// pixels apart, and each column is passed once. The score itself is a
+// 32-bit integer in the game.
+constexpr int64_t kMaxGameMs = int64_t{1} << 31;
+constexpr int64_t kMinFrameMs = 14, kMaxSpeedPx = 20, kColumnSpacingPx = 110;
+constexpr int64_t kMaxPasses = kMaxGameMs / kMinFrameMs * kMaxSpeedPx / kColumnSpacingPx;  // 27,889,398
+constexpr int64_t kMaxScore = INT32_MAX;
 // Characters the game replaces by "_" in credentials, and the ones that
 // would break a table or a page.
 const std::string kSanitised = scores::SanitisedChars;
@@ -155,7 +165,7 @@ bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& r, 
                                            head[head.size() - 4], head[head.size() - 3], head[head.size() - 2],
                                            head[head.size() - 1]};
   // score, badges, stamp, level, mode, flags, quit
-  const int64_t max[7] = {INT64_MAX, kMaxBadges, INT64_MAX, cfg.maxLevel, kMaxGameMode, cfg.maxGameFlags, 1};
+  const int64_t max[7] = {kMaxScore, kMaxBadges, INT64_MAX, cfg.maxLevel, kMaxGameMode, cfg.maxGameFlags, 1};
   int64_t v[7] = {};
   for (int i = 0; i < 7; ++i) {
     if (!ParseCount(fields[static_cast<size_t>(i)], max[i], v[i])) {
@@ -194,7 +204,7 @@ bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& r, 
   // the score.
   const int64_t passes = r.Best[6], shots = r.Best[4];
   const unsigned __int128 passPoints = MaxPoints(passes, 0);
-  if (r.Best[2] > passes || r.Best[3] > passes || static_cast<unsigned __int128>(shots) * 64 > passPoints ||
+  if (passes > kMaxPasses || r.Best[2] > passes || r.Best[3] > passes || static_cast<unsigned __int128>(shots) * 64 > passPoints ||
       static_cast<unsigned __int128>(r.Score) > MaxPoints(passes, shots)) {
     reason = "record score is more than its game could make";
     return false;

@@ -403,6 +403,12 @@ TEST(LiveServer, ReportsItsVersionAndChecksItsConfiguration) {
   std::tie(status, out) =
       Shell(std::string(THORNWICK_SERVER_BIN) + " --check-config --config " THORNWICK_SOURCE_DIR "/server/thornwick_server.conf");
   EXPECT_EQ(status, 0) << out;
+  // What would make the service fail at start (and restart in a loop) fails the check.
+  for (const std::string& args : {std::string(" --config " THORNWICK_SOURCE_DIR "/server"),
+                                  std::string(" --db /nonexistent-folder/scores.db")}) {
+    std::tie(status, out) = Shell(std::string(THORNWICK_SERVER_BIN) + " --check-config" + args);
+    EXPECT_EQ(status, 2) << args << ": " << out;
+  }
 }
 
 TEST(LiveServer, SystemdUnitIsSoundAndStartsThisProgram) {

@@ -236,6 +236,12 @@ TEST_F(Service, MalformedOrImpossibleUploadsStoreNothing) {
       {"a combo longer than the passes", "100|Zed|3|" + st + "|0|2|0|0" + sep + stats(2, "61")},
       {"a run longer than the passes", "100|Zed|3|" + st + "|0|2|0|0" + sep + stats(3, "61")},
       {"more shots than the charge allows", "100|Zed|3|" + st + "|0|2|0|0" + sep + stats(4, "1297")},
+      // The game counts its score in 32 bits and cannot outlive its 32-bit
+      // millisecond clock: 27,889,398 passes at the most.
+      {"a score beyond 32 bits", "2147483648|Zed|3|" + st + "|0|2|0|0" + sep + stats(6, "100000")},
+      {"the highest 64-bit score with 2^31 - 1 passes",
+       "9223372036854775807|Zed|3|" + st + "|0|2|0|0" + sep + stats(6, "2147483647")},
+      {"more passes than a game can last for", "100|Zed|3|" + st + "|0|2|0|0" + sep + stats(6, "27889399")},
   };
   for (const Case& c : cases) {
     const std::string reply = Upload("Alice", "secret", c.record);
@@ -244,6 +250,8 @@ TEST_F(Service, MalformedOrImpossibleUploadsStoreNothing) {
   // The bounds themselves are scores a game can reach.
   EXPECT_EQ(Upload("Alice", "secret", "96960|Zed|3|" + st + "|0|2|0|0" + sep + best), "Score stored in table 2");
   EXPECT_EQ(Upload("Alice", "secret", "536560|Zed|3|" + st + "|0|2|0|0" + sep + stats(4, "1296")),
+            "Score stored in table 2");
+  EXPECT_EQ(Upload("Alice", "secret", "2147483647|Zed|3|" + st + "|0|2|0|0" + sep + stats(6, "27889398")),
             "Score stored in table 2");
   EXPECT_EQ(Upload("Alice", "secret", "0|Zed|3|" + st + "|0|2|0|1" + sep + zeros).rfind("Score kept", 0), 0u);
   ASSERT_EQ(store->RecordCount(), 1);
@@ -931,4 +939,37 @@ TEST(ServerLogs, AnExistingLogFileBecomesTheOwnersOnly) {
   log.Close();
   EXPECT_EQ(Mode(path), 0600);
   std::remove(path.c_str());
+}
+
+TEST(ServerConfig, CommentsAfterValuesAndPathsThatCannotWork) {
+  const std::string dir = ::testing::TempDir() + "config_paths_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  const std::string path = dir + "/server.conf";
+  std::ofstream(path) << "port = 8080 # the game's port\nmotd = Play fair  # be nice\nmotd = Thorn#1\n"
+                         "access_log = " << dir << "/access.log\t# rotated weekly\n";
+  server::Config cfg;
+  std::string error;
+  ASSERT_TRUE(server::LoadConfig(path, cfg, error)) << error;
+  EXPECT_EQ(cfg.port, 8080);
+  EXPECT_EQ(cfg.motd, (std::vector<std::string>{"Play fair", "Thorn#1"}));
+  EXPECT_EQ(cfg.accessLog, dir + "/access.log");
+  EXPECT_TRUE(server::CheckPaths(cfg, error)) << error;
+  // A folder given as the configuration file is refused, not read as empty.
+  EXPECT_FALSE(server::LoadConfig(dir, cfg, error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  // Files in folders that do not exist, and folders given as files.
+  const std::pair<std::string server::Config::*, std::string> bad[] = {
+      {&server::Config::database, dir + "/missing/scores.db"},
+      {&server::Config::accessLog, dir + "/missing/access.log"},
+      {&server::Config::auditLog, dir + "/missing/audit.log"},
+      {&server::Config::database, dir},
+  };
+  for (const auto& [field, value] : bad) {
+    server::Config c;
+    c.database = dir + "/scores.db";
+    c.*field = value;
+    EXPECT_FALSE(server::CheckPaths(c, error)) << value;
+  }
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
 }
