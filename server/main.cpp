@@ -75,13 +75,14 @@ void PrintCounters(const char* what, server::Service& service, const server::Fro
   const server::Service::Counters n = service.counters();
   const server::Frontend::Counters f = front.counters();
   std::printf("thornwick_server %s: %llu logins, %llu registrations, %llu refused, %llu stored, %llu rejected, "
-              "%llu busy, %llu cut at the deadline, %llu over the address cap, %llu shed; log lines lost "
+              "%llu busy, %llu cut at the deadline, %llu over the address cap, %llu shed, %llu bad framing; log lines lost "
               "(backlog full, not writable): access %llu %llu, audit %llu %llu\n",
               what, static_cast<unsigned long long>(n.logins), static_cast<unsigned long long>(n.registrations),
               static_cast<unsigned long long>(n.refused), static_cast<unsigned long long>(n.stored),
               static_cast<unsigned long long>(n.rejected), static_cast<unsigned long long>(n.busy),
               static_cast<unsigned long long>(f.cut), static_cast<unsigned long long>(f.overAddressCap),
-              static_cast<unsigned long long>(f.shed), static_cast<unsigned long long>(access.dropped()),
+              static_cast<unsigned long long>(f.shed), static_cast<unsigned long long>(f.badFraming),
+              static_cast<unsigned long long>(access.dropped()),
               static_cast<unsigned long long>(access.unwritten()), static_cast<unsigned long long>(audit.dropped()),
               static_cast<unsigned long long>(audit.unwritten()));
   std::fflush(stdout);
