@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <algorithm>
 #include <optional>
 
@@ -579,6 +580,22 @@ int Frontend::OnRequest(MHD_Connection* c, const char* url, const char* method, 
     ex->path = url ? url : "";
     ex->startMs = NowMs();
     ex->http10 = version && std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
+    // Two lengths on a later request of a kept-alive connection (the gate
+    // checked the first): refused, and the connection closed.
+    int lengths = 0;
+    MHD_get_connection_values(
+        c, MHD_HEADER_KIND,
+        [](void* cls, enum MHD_ValueKind, const char* key, const char*) {
+          if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) ++*static_cast<int*>(cls);
+          return MHD_YES;
+        },
+        &lengths);
+    if (lengths > 1) {
+      Reply r;
+      r.status = 400;
+      r.body = std::make_shared<const std::string>("Request framing refused: one Content-Length of digits, no body");
+      return Respond(c, ex, r);
+    }
     // A body is never wanted: refuse it before a byte of it is read (the
     // library then closes the connection), and other methods with it.
     const std::string length = Value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);

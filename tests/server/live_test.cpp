@@ -499,6 +499,16 @@ TEST_F(Live, ConflictingOrMalformedFramingGetsOneRefusal) {
     EXPECT_EQ(lines, 1u) << framing << reply;
     EXPECT_TRUE(c.closedByServer()) << framing;
   }
+  // The same on a later request of a kept-alive connection.
+  RawClient kept(server_->port(), "127.0.0.41");
+  kept.Send("GET //vurezar/tables/269/1.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(kept.ReadAll(500).rfind("HTTP/1.1 404 ", 0), 0u);
+  kept.Send("GET //vurezar/tables/269/1.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 52\r\n\r\n" +
+            second);
+  const std::string reply = kept.ReadAll(3000);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 400 ", 0), 0u) << reply;
+  EXPECT_EQ(reply.find("HTTP/1.", 1), std::string::npos) << reply;
+  EXPECT_TRUE(kept.closedByServer());
   // A plain zero length is no body.
   RawClient c(server_->port(), "127.0.0.40");
   c.Send("GET //vurezar/tables/269/1.txt HTTP/1.0\r\nContent-Length: 0\r\n\r\n");
