@@ -18,7 +18,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <algorithm>
 #include <optional>
 
@@ -586,7 +585,7 @@ int Frontend::OnRequest(MHD_Connection* c, const char* url, const char* method, 
     MHD_get_connection_values(
         c, MHD_HEADER_KIND,
         [](void* cls, enum MHD_ValueKind, const char* key, const char*) {
-          if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) ++*static_cast<int*>(cls);
+          if (media::Lower(key) == "content-length") ++*static_cast<int*>(cls);
           return MHD_YES;
         },
         &lengths);
