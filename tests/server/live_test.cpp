@@ -320,14 +320,15 @@ TEST(LiveServer, TableFetchesDoNotWaitForLogins) {
   scores::BuildDefaultKey();
   ServerProcess server(kSlowHashes, "127.0.0.1", "stall");
   ASSERT_GT(server.port(), 0);
-  // Twelve registrations from one address, a tenth of a second of hashing
-  // each, one at a time (the case that stalled fetches for seconds when
-  // hashing ran on the connection threads)...
+  // Twelve registrations (from twelve addresses: one address has at most
+  // two checks under way), a tenth of a second of hashing each, one at a
+  // time (the case that stalled fetches for seconds when hashing ran on the
+  // connection threads)...
   std::atomic<int> done{0};
   std::vector<std::thread> logins;
   for (int i = 0; i < 12; ++i)
     logins.emplace_back([&, i] {
-      Get(server.port(), LoginTarget("Runner" + std::to_string(i), "secret"), "127.0.0.20");
+      Get(server.port(), LoginTarget("Runner" + std::to_string(i), "secret"), "127.0.0." + std::to_string(20 + i));
       ++done;
     });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
