@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <ctime>
@@ -74,7 +75,15 @@ void AuditLine(const Config& cfg, const std::string& line) {
   }
   LogFile log;
   std::string error;
-  if (log.Open(cfg.auditLog, error)) log.Write("admin " + line);
+  if (log.Open(cfg.auditLog, error)) {
+    log.Write("admin " + line);
+    log.Close();
+    if (log.unwritten() == 0) return;
+    error = "the file refused the line";
+  }
+  // The change is made; that its record is missing must not go unnoticed.
+  std::fprintf(stderr, "thornwick_server admin: the audit log %s could not be written (%s): admin %s\n",
+               cfg.auditLog.c_str(), error.c_str(), line.c_str());
 }
 
 }  // namespace

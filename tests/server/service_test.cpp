@@ -796,6 +796,7 @@ TEST_F(Service, AdminOutputIsSafeForATerminalAndAdminInputRefusesControlBytes) {
     ASSERT_TRUE(file.Open(db.path, error)) << error;
     // An account made before control bytes were refused.
     ASSERT_EQ(file.AddUser("Evil\x9B" "2J\x1B]0;x\x07", "$argon2id$x"), server::Store::AddResult::Added);
+    ASSERT_EQ(file.AddUser("Plain", "$argon2id$x"), server::Store::AddResult::Added);
   }
   auto admin = [&](std::vector<std::string> args) {
     std::istringstream in;
@@ -814,6 +815,13 @@ TEST_F(Service, AdminOutputIsSafeForATerminalAndAdminInputRefusesControlBytes) {
   // Admin arguments with control bytes (raw or as UTF-8 C1) are refused.
   for (const std::string& name : {std::string("Evil\xC2\x9B" "2J"), std::string("Bad\x1B" "name")})
     EXPECT_EQ(admin({"ban-user", name}).first, 2) << name;
+  // A change whose audit line cannot be written says so.
+  cfg.auditLog = "/dev/full";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(admin({"ban-user", "Plain"}).first, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the audit log /dev/full could not be written"), std::string::npos) << said;
+  EXPECT_NE(said.find("ban-user account=\"Plain\""), std::string::npos) << said;
 }
 
 TEST_F(Service, WrongPasswordsLookAlikeForUnknownBannedAndKnownAccounts) {
