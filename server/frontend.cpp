@@ -644,7 +644,11 @@ int Frontend::OnRequest(MHD_Connection* c, const char* url, const char* method, 
         for (auto it = hashUse_.begin(); it != hashUse_.end();)
           it = it->second.outstanding == 0 ? hashUse_.erase(it) : std::next(it);
       }
+      // Every check asked for counts against its address at once, answered
+      // or not: an address that asks more often than others goes behind
+      // them, even before any of its checks has run.
       HashUse& use = hashUse_[job->check.addressKey];
+      use.seconds = UseNow(use, NowMs()) + hashSeconds_;
       if (use.outstanding >= kChecksPerAddress) {
         now = service_.Busy(job->check);
       } else {
@@ -698,10 +702,9 @@ void Frontend::Work() {
     {
       std::lock_guard<std::mutex> lock(jobM_);
       --slots_;
-      HashUse& use = hashUse_[job->check.addressKey];
-      const int64_t endMs = NowMs();
-      use.seconds = UseNow(use, endMs) + static_cast<double>(endMs - startMs) / 1000.0;
-      --use.outstanding;
+      --hashUse_[job->check.addressKey].outstanding;
+      // What a check costs, for charging the next ones.
+      if (!stale) hashSeconds_ = 0.8 * hashSeconds_ + 0.2 * static_cast<double>(NowMs() - startMs) / 1000.0;
     }
     MHD_resume_connection(job->c);
   }

@@ -117,13 +117,16 @@ class Frontend {
   // connection is suspended, so a full queue answers "busy" at once.
   // Hashing is the scarce resource: an address (an IPv6 /64) holds at most
   // kChecksPerAddress checks queued or running, and a free worker takes the
-  // check of the address that has used the least hashing time lately, so
-  // a newcomer goes ahead of addresses that keep the workers busy.
+  // check of the address that has asked for the least hashing time lately
+  // (each check asked for is charged the recent cost of one), so a player
+  // who logs in now and then goes ahead of addresses that keep the workers
+  // busy.
   struct HashUse {
     int outstanding = 0;  // checks queued or running
-    double seconds = 0;   // hashing time used, decaying by half every kUseHalfLifeSec
+    double seconds = 0;   // hashing time asked for, decaying by half every kUseHalfLifeSec
     int64_t atMs = 0;     // when seconds was last brought up to date
   };
+  double hashSeconds_ = 0.1;  // what one check has cost lately
   static constexpr int kChecksPerAddress = 2;
   static constexpr double kUseHalfLifeSec = 10;
   static constexpr size_t kMaxHashUse = 4096;  // addresses remembered

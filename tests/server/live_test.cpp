@@ -440,11 +440,11 @@ TEST(LiveServer, SystemdUnitIsSoundAndStartsThisProgram) {
 
 TEST(LiveServer, ABystandersLoginIsServedWhileManyAddressesKeepTheWorkersBusy) {
   scores::BuildDefaultKey();
-  // Two workers and hashes of a tenth of a second or more; limits that let
-  // every address log in once a second.
+  // Two workers and hashes of some tens of milliseconds; limits that let
+  // every address log in twice a second.
   ServerProcess server(
-      "motd = Busy\nhash_ops = 4\nhash_memory_kib = 65536\nmax_concurrent_hashes = 2\n"
-      "registrations_per_address_per_hour = 1000\nrequest_timeout = 10\n",
+      "motd = Busy\nhash_ops = 2\nhash_memory_kib = 65536\nmax_concurrent_hashes = 2\n"
+      "registrations_per_address_per_hour = 1000\nattempts_per_address_per_minute = 1000\nrequest_timeout = 10\n",
       "127.0.0.1", "budget");
   ASSERT_GT(server.port(), 0);
   auto address = [](int i) { return "127.0.3." + std::to_string(i + 1); };
@@ -452,27 +452,27 @@ TEST(LiveServer, ABystandersLoginIsServedWhileManyAddressesKeepTheWorkersBusy) {
     ASSERT_NE(Get(server.port(), LoginTarget("Busy" + std::to_string(i), "secret"), address(i)).find("Welcome!"),
               std::string::npos);
   ASSERT_NE(Get(server.port(), LoginTarget("Bystander", "secret"), "127.0.4.1").find("Welcome!"), std::string::npos);
-  // Twenty addresses each log in once a second with their correct
+  // Twenty addresses each log in twice a second with their correct
   // passwords: more hashing than the two workers can do.
   std::atomic<bool> stop{false};
   std::vector<std::thread> load;
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < 40; ++i)
     load.emplace_back([&, i] {
       while (!stop) {
         const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        Get(server.port(), LoginTarget("Busy" + std::to_string(i), "secret"), address(i));
+        Get(server.port(), LoginTarget("Busy" + std::to_string(i % 20), "secret"), address(i % 20));
         std::this_thread::sleep_until(next);
       }
     });
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  // The bystander goes ahead of them and is never turned away as "busy".
-  for (int i = 0; i < 4; ++i) {
+  // A player who logs in now and then goes ahead of them and is never
+  // turned away as "busy".
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const auto start = std::chrono::steady_clock::now();
     const std::string reply = Get(server.port(), LoginTarget("Bystander", "secret"), "127.0.4.1");
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(reply.find("Password Correct|Busy"), std::string::npos) << reply;
     std::printf("bystander login %d: %lld ms\n", i, static_cast<long long>(ms));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   stop = true;
   for (std::thread& t : load) t.join();
