@@ -3,7 +3,14 @@
 #include "server/admin.h"
 
 #include <sodium.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <ctime>
 #include <iomanip>
@@ -68,7 +75,15 @@ void AuditLine(const Config& cfg, const std::string& line) {
   }
   LogFile log;
   std::string error;
-  if (log.Open(cfg.auditLog, error)) log.Write("admin " + line);
+  if (log.Open(cfg.auditLog, error)) {
+    log.Write("admin " + line);
+    log.Close();
+    if (log.unwritten() == 0) return;
+    error = "the file refused the line";
+  }
+  // The change is made; that its record is missing must not go unnoticed.
+  std::fprintf(stderr, "thornwick_server admin: the audit log %s could not be written (%s): admin %s\n",
+               cfg.auditLog.c_str(), error.c_str(), line.c_str());
 }
 
 }  // namespace
@@ -98,8 +113,9 @@ int RunAdmin(const Config& cfg, const std::vector<std::string>& args, std::istre
   std::vector<std::string> a;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string latin1;
-    if (!Utf8ToLatin1(args[i], latin1)) {
-      err << "thornwick_server admin: \"" << args[i] << "\" has characters the game cannot write\n";
+    if (!Utf8ToLatin1(args[i], latin1) || HasControlByte(latin1)) {
+      err << "thornwick_server admin: \"" << TerminalText(latin1.empty() ? args[i] : latin1)
+          << "\" has characters the game cannot write\n";
       return 2;
     }
     a.push_back(latin1);
@@ -138,15 +154,15 @@ int RunAdmin(const Config& cfg, const std::vector<std::string>& args, std::istre
     out << "rank  score  shown name  account  date\n";
     int rank = 0;
     for (const Store::RecordInfo& r : store.ListRecords(static_cast<int>(week), table))
-      out << ++rank << "  " << r.record.Score << "  \"" << Latin1ToUtf8(r.record.Name) << "\"  "
-          << Latin1ToUtf8(r.account) << (r.banned ? " (banned)" : "") << "  " << StampText(r.record.Timestamp)
+      out << ++rank << "  " << r.record.Score << "  \"" << TerminalText(r.record.Name) << "\"  "
+          << TerminalText(r.account) << (r.banned ? " (banned)" : "") << "  " << StampText(r.record.Timestamp)
           << "\n";
     return 0;
   }
   if (cmd == "users") {
     out << "account  created  records\n";
     for (const Store::UserInfo& u : store.ListUsers())
-      out << Latin1ToUtf8(u.name) << "  " << Day(u.created) << "  " << u.records << (u.banned ? "  banned" : "")
+      out << TerminalText(u.name) << "  " << Day(u.created) << "  " << u.records << (u.banned ? "  banned" : "")
           << "\n";
     return 0;
   }
@@ -155,21 +171,21 @@ int RunAdmin(const Config& cfg, const std::vector<std::string>& args, std::istre
     if (!number(0, 0, table) || !number(2, CurrentWeek(), week)) return 2;
     if (!store.DeleteRecord(static_cast<int>(week), table, a[1], error)) return fail(error);
     AuditLine(cfg, "delete-record week=" + std::to_string(week) + " table=" + std::to_string(table) +
-                       " account=\"" + Latin1ToUtf8(a[1]) + "\"");
+                       " account=\"" + LogField(a[1], 64) + "\"");
     out << "deleted the record of " << args[2] << " in table " << table << " of week " << week << "\n";
     return 0;
   }
   if (cmd == "rename-user") {
     if (!ValidUserName(a[1])) return fail("account names need 4 to 24 characters, none of them |<>*\"'-+&?{}[]~#\\/:;");
     if (!store.RenameUser(a[0], a[1], error)) return fail(error);
-    AuditLine(cfg, "rename-user from=\"" + args[1] + "\" to=\"" + args[2] + "\"");
+    AuditLine(cfg, "rename-user from=\"" + LogField(a[0], 64) + "\" to=\"" + LogField(a[1], 64) + "\"");
     out << "renamed " << args[1] << " to " << args[2] << "\n";
     return 0;
   }
   if (cmd == "ban-user" || cmd == "unban-user") {
     const bool ban = cmd == "ban-user";
     if (!store.SetBanned(a[0], ban, error)) return fail(error);
-    AuditLine(cfg, cmd + " account=\"" + args[1] + "\"");
+    AuditLine(cfg, cmd + " account=\"" + LogField(a[0], 64) + "\"");
     out << (ban ? "banned " : "unbanned ") << args[1] << "\n";
     return 0;
   }
@@ -192,13 +208,21 @@ int RunAdmin(const Config& cfg, const std::vector<std::string>& args, std::istre
     if (crypto_pwhash_str(hash, password.data(), password.size(), cfg.hashOps, cfg.hashMemKiB * 1024) != 0)
       return fail("out of memory for the password hash (hash_memory_kib)");
     if (!store.SetHash(a[0], hash, error)) return fail(error);
-    AuditLine(cfg, "reset-password account=\"" + args[1] + "\"");
+    AuditLine(cfg, "reset-password account=\"" + LogField(a[0], 64) + "\"");
     out << "new password set for " << args[1] << "\n";
     return 0;
   }
-  // backup
+  // backup: the copy holds every password hash, so a target that exists
+  // already becomes the owner's only before anything is copied into it.
+  {
+    const int fd = ::open(a[0].c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot create " + args[1] + ": " + std::strerror(errno));
+    const bool owned = fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!owned) return fail("cannot make " + args[1] + " the owner's only: " + std::strerror(errno));
+  }
   if (!store.Backup(a[0], error)) return fail(error);
-  AuditLine(cfg, "backup file=\"" + args[1] + "\"");
+  AuditLine(cfg, "backup file=\"" + LogField(a[0], 4096) + "\"");
   out << "backed up " << cfg.database << " to " << args[1] << "\n";
   return 0;
 }

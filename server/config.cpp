@@ -1,9 +1,12 @@
-// Config file: one "key = value" per line; "#" starts a comment line; each
-// "motd" line adds one line to the message of the day. Numbers are checked
+// Config file: one "key = value" per line; "#" starts a comment line, and
+// "#" after a blank ends the value (a comment after it); each "motd" line
+// adds one line to the message of the day. Numbers are checked
 // against the range each key allows.
 #include "server/config.h"
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -69,6 +72,11 @@ bool ValidBindAddress(const std::string& a) {
 }  // namespace
 
 bool LoadConfig(const std::string& path, Config& cfg, std::string& error) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = path + " is a folder, not a configuration file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path;
@@ -79,6 +87,11 @@ bool LoadConfig(const std::string& path, Config& cfg, std::string& error) {
   std::string line;
   for (int lineNo = 1; std::getline(in, line); ++lineNo) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (size_t i = 1; i < line.size(); ++i)
+      if (line[i] == '#' && (line[i - 1] == ' ' || line[i - 1] == '\t')) {
+        line.erase(i);
+        break;
+      }
     const std::string trimmed = media::Trim(line);
     if (trimmed.empty() || trimmed[0] == '#') continue;
     const std::string where = path + ":" + std::to_string(lineNo) + ": ";
@@ -181,6 +194,37 @@ bool ValidateConfig(const Config& cfg, std::string& error) {
     error = "hash_memory_kib x max_concurrent_hashes is " + std::to_string(totalKiB / 1024) +
             " MiB; at most 8192 MiB: lower hash_memory_kib or max_concurrent_hashes";
     return false;
+  }
+  return true;
+}
+
+bool CheckPaths(const Config& cfg, std::string& error) {
+  auto folderOf = [](const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  };
+  struct Path {
+    const char* key;
+    const std::string& value;
+  } const paths[] = {{"database", cfg.database}, {"access_log", cfg.accessLog}, {"audit_log", cfg.auditLog}};
+  for (const Path& p : paths) {
+    // No file: no log, standard output, an in-memory or a server database.
+    if (p.value.empty() || p.value == "-" || p.value == ":memory:" || p.value.find("://") != std::string::npos)
+      continue;
+    struct stat st {};
+    const std::string folder = folderOf(p.value);
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = std::string(p.key) + ": the folder " + folder + " does not exist";
+      return false;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      error = std::string(p.key) + ": the folder " + folder + " is not writable by this user";
+      return false;
+    }
+    if (stat(p.value.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      error = std::string(p.key) + ": " + p.value + " is a folder";
+      return false;
+    }
   }
   return true;
 }

@@ -62,4 +62,9 @@ bool LoadConfig(const std::string& path, Config& cfg, std::string& error);
 // a message naming the key at fault.
 bool ValidateConfig(const Config& cfg, std::string& error);
 
+// Checks that the files the configuration names can be made: the folders of
+// the database and of the log files exist and are writable, and none of
+// them names a folder. False with a message naming the key at fault.
+bool CheckPaths(const Config& cfg, std::string& error);
+
 }  // namespace server

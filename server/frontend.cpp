@@ -6,16 +6,22 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <optional>
+
+#include "media/base/mstring.h"
 
 namespace server {
 
@@ -24,7 +30,6 @@ using Clock = std::chrono::steady_clock;
 struct Frontend::Connection {
   int fd = -1;
   std::string address, addressKey;
-  bool overCap = false;
   // Steady-clock milliseconds by which the request under way must be whole;
   // 0 while a request is being answered.
   std::atomic<int64_t> deadlineMs{0};
@@ -191,16 +196,26 @@ bool Frontend::Start(int listenFd, std::string& error) {
   getsockname(listenFd, reinterpret_cast<sockaddr*>(&ss), &len);
   port_ = ntohs(ss.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port
                                          : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+  listenFd_ = listenFd;
+  // The library listens on one end of a socket pair nobody writes to: every
+  // connection comes from the gate (MHD_add_connection), and the pool of
+  // polling threads needs a listening socket of its own.
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, innerFd_) != 0) {
+    error = std::string("cannot create a socket pair: ") + std::strerror(errno);
+    return false;
+  }
   for (int i = 0; i < cfg_.maxConcurrentHashes; ++i) workers_.emplace_back([this] { Work(); });
   watcher_ = std::thread([this] { Watch(); });
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
-  if (ss.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
+  const unsigned flags =
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC | MHD_USE_ERROR_LOG;
   daemon_ = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &AccessHandler, this,
       MHD_OPTION_EXTERNAL_LOGGER, &LibraryLog, nullptr,  // first, so that it sees every message
-      MHD_OPTION_LISTEN_SOCKET, listenFd,
+      MHD_OPTION_LISTEN_SOCKET, innerFd_[0],
       MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(cfg_.threads),
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(cfg_.maxConnections),
+      // The gate keeps max_connections; connections it sheds take a moment
+      // to close, so the library's own limit leaves room above it.
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(cfg_.maxConnections) * 2 + 16,
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(cfg_.connectionTimeoutSec),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, cfg_.maxRequestBytes,
       MHD_OPTION_STRICT_FOR_CLIENT, 0,  // bare line feeds are what the game sends
@@ -209,18 +224,50 @@ bool Frontend::Start(int listenFd, std::string& error) {
       MHD_OPTION_END);
   if (!daemon_) {
     error = "the HTTP library did not start (threads, max_connections, max_request_bytes)";
-    ::close(listenFd);
     Stop();
     return false;
   }
+  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listenFd_;
+  bool ok = epollFd_ >= 0 && wakeFd_ >= 0 && epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev) == 0;
+  ev.data.fd = wakeFd_;
+  ok = ok && epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) == 0;
+  if (!ok) {
+    error = std::string("cannot watch the listening socket: ") + std::strerror(errno);
+    Stop();
+    return false;
+  }
+  gate_ = std::thread([this] { Gate(); });
   return true;
 }
 
 void Frontend::Stop() {
-  if (daemon_) {
-    const MHD_socket listenFd = MHD_quiesce_daemon(daemon_);  // no new connections from here on
-    if (listenFd != MHD_INVALID_SOCKET) ::close(listenFd);
+  // No new connections from here on: the gate closes the listening socket
+  // and the connections it still holds.
+  if (gate_.joinable()) {
+    const uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) < 0) {
+    }
+    gate_.join();
   }
+  for (int* fd : {&listenFd_, &epollFd_, &wakeFd_})
+    if (*fd >= 0) {
+      ::close(*fd);
+      *fd = -1;
+    }
+  if (daemon_) {
+    const MHD_socket inner = MHD_quiesce_daemon(daemon_);
+    if (inner != MHD_INVALID_SOCKET) ::close(inner);
+    innerFd_[0] = -1;
+  }
+  for (int& fd : innerFd_)
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
   // Queued checks are answered "busy"; the ones under way finish (a hash is
   // a fraction of a second). Every suspended connection is resumed before
   // the library may stop.
@@ -257,17 +304,231 @@ Frontend::Connection* Frontend::Opened(MHD_Connection* c) {
   conn->address = AddressText(addr ? addr->client_addr : nullptr);
   conn->addressKey = AddressKey(conn->address);
   conn->deadlineMs = NowMs() + cfg_.requestTimeoutSec * 1000LL;
+  // The gate counted it against its address when it was accepted.
   std::lock_guard<std::mutex> lock(connM_);
   conn->index = conns_.size();
   conns_.push_back(conn);
-  if (++perAddress_[conn->addressKey] > cfg_.maxConnectionsPerAddress) {
-    // Over the cap: ended before a byte is read.
-    conn->overCap = true;
-    conn->deadlineMs = 0;
-    ++overCap_;
-    if (conn->fd >= 0) shutdown(conn->fd, SHUT_RDWR);
-  }
   return conn;
+}
+
+// ---- the gate ---------------------------------------------------------------------
+
+int CheckRequestHead(const std::string& head) {
+  int lengths = 0;
+  bool transferEncoding = false;
+  size_t at = head.find('\n');  // past the request line
+  while (at != std::string::npos && at + 1 < head.size()) {
+    const size_t start = at + 1;
+    at = head.find('\n', start);
+    std::string line = head.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) break;                          // the end of the head
+    if (line[0] == ' ' || line[0] == '\t') return 400;  // a header continued: it could hide a length
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;  // the library refuses it
+    const std::string name = media::Lower(line.substr(0, colon));
+    if (name == "transfer-encoding") transferEncoding = true;
+    if (name != "content-length") continue;
+    size_t v = colon + 1, end = line.size();
+    while (v < end && (line[v] == ' ' || line[v] == '\t')) ++v;
+    while (end > v && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+    if (++lengths > 1 || end == v || end - v > 18 || line.find_first_not_of("0123456789", v) < end) return 400;
+  }
+  return lengths > 0 && transferEncoding ? 400 : 0;
+}
+
+void Frontend::Gate() {
+  constexpr int kEvents = 64;
+  epoll_event events[kEvents];
+  for (;;) {
+    const int n = epoll_wait(epollFd_, events, kEvents, 100);
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == wakeFd_) {
+        std::lock_guard<std::mutex> lock(connM_);
+        while (!pending_.empty()) DropPending(pending_.begin()->first);
+        return;
+      }
+      if (fd != listenFd_) {
+        Examine(fd);
+        continue;
+      }
+      for (;;) {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        const int client = accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client < 0) break;  // none left (or out of descriptors: the next round tries again)
+        Admit(client, addr, len);
+      }
+    }
+    // Heads not whole within the deadline, however slowly they trickle: cut.
+    const int64_t now = NowMs();
+    std::lock_guard<std::mutex> lock(connM_);
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      const int fd = it->first;
+      const bool late = now - it->second.acceptedMs >= cfg_.requestTimeoutSec * 1000LL;
+      ++it;
+      if (late) {
+        ++cut_;
+        DropPending(fd);
+      }
+    }
+  }
+}
+
+void Frontend::Admit(int fd, const sockaddr_storage& addr, socklen_t len) {
+  Pending p;
+  p.address = AddressText(reinterpret_cast<const sockaddr*>(&addr));
+  p.addressKey = AddressKey(p.address);
+  p.addr = addr;
+  p.addrLen = len;
+  p.acceptedMs = NowMs();
+  {
+    std::lock_guard<std::mutex> lock(connM_);
+    auto count = perAddress_.find(p.addressKey);
+    if (count != perAddress_.end() && count->second >= cfg_.maxConnectionsPerAddress) {
+      // Over the cap: ended before a byte is read.
+      ++overCap_;
+      ::close(fd);
+      return;
+    }
+    if (pending_.size() + conns_.size() >= static_cast<size_t>(cfg_.maxConnections) && !ShedOne(p.acceptedMs)) {
+      ::close(fd);  // every connection is being answered: no room
+      return;
+    }
+    ++perAddress_[p.addressKey];
+    pending_.emplace(fd, std::move(p));
+  }
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;  // each arrival once: the head is read with MSG_PEEK
+  ev.data.fd = fd;
+  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+    std::lock_guard<std::mutex> lock(connM_);
+    DropPending(fd);
+  }
+}
+
+bool Frontend::ShedOne(int64_t now) {
+  // The connection that waits on behalf of the address holding the most
+  // connections; of those, the one that has waited longest. First among
+  // those still sending their head, then among kept-alive idle ones; a
+  // connection being answered is never shed.
+  auto weight = [&](const std::string& key) {
+    const auto it = perAddress_.find(key);
+    return it == perAddress_.end() ? 0 : it->second;
+  };
+  int victim = -1, most = 0;
+  int64_t oldest = now + 1;
+  for (const auto& [fd, p] : pending_) {
+    const int w = weight(p.addressKey);
+    if (w > most || (w == most && p.acceptedMs < oldest)) {
+      victim = fd;
+      most = w;
+      oldest = p.acceptedMs;
+    }
+  }
+  if (victim >= 0) {
+    ++shed_;
+    DropPending(victim);
+    return true;
+  }
+  Connection* idle = nullptr;
+  for (Connection* conn : conns_) {
+    const int64_t deadline = conn->deadlineMs.load(std::memory_order_relaxed);
+    if (deadline == 0 || conn->fd < 0) continue;  // being answered, or already cut
+    const int w = weight(conn->addressKey);
+    if (!idle || w > most || (w == most && deadline < oldest)) {
+      idle = conn;
+      most = w;
+      oldest = deadline;
+    }
+  }
+  if (!idle) return false;
+  ++shed_;
+  idle->deadlineMs = 0;
+  shutdown(idle->fd, SHUT_RDWR);  // the library closes it and lets go of its count
+  return true;
+}
+
+void Frontend::DropPending(int fd) {
+  auto it = pending_.find(fd);
+  if (it == pending_.end()) return;
+  auto count = perAddress_.find(it->second.addressKey);
+  if (count != perAddress_.end() && --count->second <= 0) perAddress_.erase(count);
+  pending_.erase(it);
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+  ::close(fd);
+}
+
+void Frontend::Examine(int fd) {
+  if (!pending_.count(fd)) return;
+  std::string buf(cfg_.maxRequestBytes, '\0');
+  const ssize_t n = recv(fd, buf.data(), buf.size(), MSG_PEEK);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (n <= 0) {  // gone before its request was whole
+    std::lock_guard<std::mutex> lock(connM_);
+    DropPending(fd);
+    return;
+  }
+  buf.resize(static_cast<size_t>(n));
+  size_t end = buf.find("\n\n");
+  const size_t crlf = buf.find("\n\r\n");
+  if (crlf != std::string::npos && (end == std::string::npos || crlf < end)) end = crlf;
+  if (end == std::string::npos) {
+    // Not whole yet; a head that fills the whole allowance never will be.
+    if (buf.size() >= cfg_.maxRequestBytes) RefuseHead(fd, 431, buf, buf.size());
+    return;
+  }
+  const std::string head = buf.substr(0, end + 1);
+  if (const int status = CheckRequestHead(head)) {
+    ++badFraming_;
+    RefuseHead(fd, status, head, buf.size());
+    return;
+  }
+  // Whole and sound: the library takes it over (and closes it on failure).
+  Pending p;
+  {
+    std::lock_guard<std::mutex> lock(connM_);
+    p = std::move(pending_[fd]);
+    pending_.erase(fd);
+  }
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+  if (MHD_add_connection(daemon_, fd, reinterpret_cast<const sockaddr*>(&p.addr), p.addrLen) != MHD_YES) {
+    std::lock_guard<std::mutex> lock(connM_);
+    auto count = perAddress_.find(p.addressKey);
+    if (count != perAddress_.end() && --count->second <= 0) perAddress_.erase(count);
+  }
+}
+
+void Frontend::RefuseHead(int fd, int status, const std::string& head, size_t peeked) {
+  // What was peeked is read, so that closing does not reset the connection
+  // before the client has the reply; then one reply, and the end.
+  std::string sink(peeked, '\0');
+  if (recv(fd, sink.data(), sink.size(), 0) < 0) {
+  }
+  const std::string body = status == 400 ? "Request framing refused: one Content-Length of digits, no body"
+                                         : "Request head too large";
+  const std::string reply = "HTTP/1.1 " + std::to_string(status) +
+                            (status == 400 ? " Bad Request" : " Request Header Fields Too Large") +
+                            "\r\nConnection: close\r\nContent-Type: text/plain; charset=ISO-8859-1\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body;
+  if (send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+  }
+  shutdown(fd, SHUT_WR);
+  std::string address;
+  {
+    std::lock_guard<std::mutex> lock(connM_);
+    address = pending_.count(fd) ? pending_[fd].address : "?";
+    DropPending(fd);
+  }
+  if (access_.enabled()) {
+    // Method and target without the query (its tokens carry the password).
+    const size_t target = head.find(' ');
+    const size_t cut = std::min({head.find('\n'), head.find('?'), head.find(' ', target == std::string::npos ? 0 : target + 1)});
+    const std::string line = head.substr(0, cut);
+    access_.Write(LogField(address, 64) + " \"" + LogField(line, 200) + "\" " + std::to_string(status) + " " +
+                  std::to_string(body.size()) + " 0ms");
+  }
 }
 
 void Frontend::Closed(Connection* conn) {
@@ -318,6 +579,22 @@ int Frontend::OnRequest(MHD_Connection* c, const char* url, const char* method, 
     ex->path = url ? url : "";
     ex->startMs = NowMs();
     ex->http10 = version && std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
+    // Two lengths on a later request of a kept-alive connection (the gate
+    // checked the first): refused, and the connection closed.
+    int lengths = 0;
+    MHD_get_connection_values(
+        c, MHD_HEADER_KIND,
+        [](void* cls, enum MHD_ValueKind, const char* key, const char*) {
+          if (media::Lower(key) == "content-length") ++*static_cast<int*>(cls);
+          return MHD_YES;
+        },
+        &lengths);
+    if (lengths > 1) {
+      Reply r;
+      r.status = 400;
+      r.body = std::make_shared<const std::string>("Request framing refused: one Content-Length of digits, no body");
+      return Respond(c, ex, r);
+    }
     // A body is never wanted: refuse it before a byte of it is read (the
     // library then closes the connection), and other methods with it.
     const std::string length = Value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
@@ -361,7 +638,23 @@ int Frontend::OnRequest(MHD_Connection* c, const char* url, const char* method, 
     if (stopping_ || slots_ >= cfg_.maxQueuedChecks + cfg_.maxConcurrentHashes) {
       now = service_.Busy(job->check);
     } else {
-      ++slots_;
+      if (hashUse_.size() >= kMaxHashUse && !hashUse_.count(job->check.addressKey)) {
+        // Forget the addresses with nothing under way (their history only
+        // ever put them behind others).
+        for (auto it = hashUse_.begin(); it != hashUse_.end();)
+          it = it->second.outstanding == 0 ? hashUse_.erase(it) : std::next(it);
+      }
+      // Every check asked for counts against its address at once, answered
+      // or not: an address that asks more often than others goes behind
+      // them, even before any of its checks has run.
+      HashUse& use = hashUse_[job->check.addressKey];
+      use.seconds = UseNow(use, NowMs()) + hashSeconds_;
+      if (use.outstanding >= kChecksPerAddress) {
+        now = service_.Busy(job->check);
+      } else {
+        ++use.outstanding;
+        ++slots_;
+      }
     }
   }
   if (now) return Respond(c, ex, *now);
@@ -388,17 +681,41 @@ void Frontend::Work() {
       std::unique_lock<std::mutex> lock(jobM_);
       jobCv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;  // stopping
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      // The check of the address that used the least hashing lately; of
+      // equals, the one that came first.
+      const int64_t now = NowMs();
+      auto pick = jobs_.begin();
+      double least = UseNow(hashUse_[(*pick)->check.addressKey], now);
+      for (auto it = std::next(jobs_.begin()); it != jobs_.end(); ++it) {
+        const double used = UseNow(hashUse_[(*it)->check.addressKey], now);
+        if (used < least) {
+          least = used;
+          pick = it;
+        }
+      }
+      job = std::move(*pick);
+      jobs_.erase(pick);
     }
-    const bool stale = NowMs() - job->queuedMs > kMaxQueueWaitMs;
+    const int64_t startMs = NowMs();
+    const bool stale = startMs - job->queuedMs > kMaxQueueWaitMs;
     job->ex->reply = stale ? service_.Busy(job->check) : service_.Finish(job->check);
     {
       std::lock_guard<std::mutex> lock(jobM_);
       --slots_;
+      --hashUse_[job->check.addressKey].outstanding;
+      // What a check costs, for charging the next ones.
+      if (!stale) hashSeconds_ = 0.8 * hashSeconds_ + 0.2 * static_cast<double>(NowMs() - startMs) / 1000.0;
     }
     MHD_resume_connection(job->c);
   }
+}
+
+double Frontend::UseNow(HashUse& use, int64_t nowMs) {
+  if (nowMs > use.atMs) {
+    use.seconds *= std::exp2(-static_cast<double>(nowMs - use.atMs) / (1000.0 * kUseHalfLifeSec));
+    use.atMs = nowMs;
+  }
+  return use.seconds;
 }
 
 int Frontend::Respond(MHD_Connection* c, Exchange* ex, const Reply& reply) {
@@ -427,17 +744,12 @@ void Frontend::Completed(MHD_Connection*, Exchange* ex, bool ok) {
   if (ex->conn) ex->conn->deadlineMs = NowMs() + cfg_.requestTimeoutSec * 1000LL;  // the next request on it
   if (access_.enabled()) {
     // Never the query: its tokens carry the password, merely scrambled.
-    std::string line = (ex->conn ? ex->conn->address : std::string("?")) + " \"" + ex->method + " " +
-                       ex->path.substr(0, 200) + "\" " + (ok && ex->status ? std::to_string(ex->status) : "-") + " " +
-                       std::to_string(ex->bytes) + " " + std::to_string(NowMs() - ex->startMs) + "ms";
-    if (!ex->account.empty()) {
-      line += " \"";
-      for (const char ch : ex->account.substr(0, 32))
-        line.push_back(static_cast<unsigned char>(ch) < 32 || ch == '"' ? '?' : ch);
-      line += "\"";
-    }
-    for (char& ch : line)
-      if (static_cast<unsigned char>(ch) < 32) ch = '?';
+    // Every field is escaped, so none can pass for another.
+    std::string line = LogField(ex->conn ? ex->conn->address : std::string("?"), 64) + " \"" +
+                       LogField(ex->method, 16) + " " + LogField(ex->path, 200) + "\" " +
+                       (ok && ex->status ? std::to_string(ex->status) : "-") + " " + std::to_string(ex->bytes) + " " +
+                       std::to_string(NowMs() - ex->startMs) + "ms";
+    if (!ex->account.empty()) line += " \"" + LogField(ex->account, 32) + "\"";
     access_.Write(std::move(line));
   }
   delete ex;

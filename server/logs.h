@@ -32,7 +32,10 @@ class LogFile {
   void Reopen();
   // Writes everything queued, then stops the writer.
   void Close();
+  // Lines dropped because the backlog was full, and lines the file refused
+  // (a full disk, an I/O error): neither is ever lost without being counted.
   uint64_t dropped();
+  uint64_t unwritten();
 
  private:
   void Run();
@@ -45,9 +48,15 @@ class LogFile {
   std::condition_variable cv_;
   std::vector<std::pair<std::chrono::system_clock::time_point, std::string>> queue_;
   bool stop_ = false, reopen_ = false;
-  uint64_t dropped_ = 0;
+  uint64_t dropped_ = 0, unwritten_ = 0;
   std::thread writer_;
 };
+
+// One field of a log line, bounded to max bytes of input, that cannot be
+// taken for more than one field: control bytes (C0, DEL, C1), '"', '%' and
+// '\' are written as %HH, other Latin-1 characters as UTF-8. Fields that
+// may hold blanks are written between quotes.
+std::string LogField(const std::string& bytes, size_t max);
 
 // "2025-01-31T12:34:56Z"
 std::string UtcText(std::chrono::system_clock::time_point t);

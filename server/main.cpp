@@ -42,6 +42,7 @@ namespace {
 
 constexpr auto kStopLimit = std::chrono::milliseconds(1800);  // after a stop signal, at the most
 constexpr auto kChangePoll = std::chrono::milliseconds(200);  // outside database changes are noticed this fast
+constexpr auto kAuditSummary = std::chrono::seconds(10);     // refusals beyond the audit log's limits, summarised
 
 void Usage() {
   std::fprintf(stderr,
@@ -69,15 +70,21 @@ int HashCost(const server::Config& cfg) {
   return 0;
 }
 
-void PrintCounters(const char* what, server::Service& service, const server::Frontend& front) {
+void PrintCounters(const char* what, server::Service& service, const server::Frontend& front,
+                   server::LogFile& access, server::LogFile& audit) {
   const server::Service::Counters n = service.counters();
   const server::Frontend::Counters f = front.counters();
   std::printf("thornwick_server %s: %llu logins, %llu registrations, %llu refused, %llu stored, %llu rejected, "
-              "%llu busy, %llu cut at the deadline, %llu over the address cap\n",
+              "%llu busy, %llu cut at the deadline, %llu over the address cap, %llu shed, %llu bad framing; log lines lost "
+              "(backlog full, not writable): access %llu %llu, audit %llu %llu\n",
               what, static_cast<unsigned long long>(n.logins), static_cast<unsigned long long>(n.registrations),
               static_cast<unsigned long long>(n.refused), static_cast<unsigned long long>(n.stored),
               static_cast<unsigned long long>(n.rejected), static_cast<unsigned long long>(n.busy),
-              static_cast<unsigned long long>(f.cut), static_cast<unsigned long long>(f.overAddressCap));
+              static_cast<unsigned long long>(f.cut), static_cast<unsigned long long>(f.overAddressCap),
+              static_cast<unsigned long long>(f.shed), static_cast<unsigned long long>(f.badFraming),
+              static_cast<unsigned long long>(access.dropped()),
+              static_cast<unsigned long long>(access.unwritten()), static_cast<unsigned long long>(audit.dropped()),
+              static_cast<unsigned long long>(audit.unwritten()));
   std::fflush(stdout);
 }
 
@@ -169,6 +176,10 @@ int main(int argc, char** argv) {
     }
   }
   if (checkOnly) {
+    if (!server::CheckPaths(cfg, error)) {
+      std::fprintf(stderr, "thornwick_server: %s\n", error.c_str());
+      return 2;
+    }
     std::printf("configuration is sound\n");
     return 0;
   }
@@ -211,6 +222,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   auto nextStats = std::chrono::steady_clock::now() + std::chrono::seconds(cfg.statsIntervalSec);
+  auto nextSummary = std::chrono::steady_clock::now() + kAuditSummary;
   for (;;) {
     const timespec wait{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kChangePoll).count()};
     const int sig = sigtimedwait(&signals, nullptr, &wait);
@@ -218,12 +230,16 @@ int main(int argc, char** argv) {
     if (sig == SIGHUP) {
       accessLog.Reopen();
       auditLog.Reopen();
-      PrintCounters("counters", service, front);
+      PrintCounters("counters", service, front, accessLog, auditLog);
     }
     service.ReloadIfChanged();  // the admin commands' changes, served at once
+    if (std::chrono::steady_clock::now() >= nextSummary) {
+      nextSummary += kAuditSummary;
+      service.SummariseAudit();
+    }
     if (cfg.statsIntervalSec > 0 && std::chrono::steady_clock::now() >= nextStats) {
       nextStats += std::chrono::seconds(cfg.statsIntervalSec);
-      PrintCounters("counters", service, front);
+      PrintCounters("counters", service, front, accessLog, auditLog);
     }
   }
 
@@ -247,7 +263,8 @@ int main(int argc, char** argv) {
   }
   stopCv.notify_one();
   guard.join();
-  PrintCounters("stopped", service, front);
+  service.SummariseAudit();
+  PrintCounters("stopped", service, front, accessLog, auditLog);
   accessLog.Close();
   auditLog.Close();
   return 0;

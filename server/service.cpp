@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "media/base/mstring.h"
+#include "server/logs.h"
+#include "server/names.h"
 #include "scores/scramble.h"
 #include "scores/wire.h"
 
@@ -29,6 +31,16 @@ constexpr int kTableSize = 30;
 constexpr int kMaxGameMode = 2;           // Path A, Path B, Random
 constexpr int64_t kMaxBadges = 0xFFFF;    // sixteen badges
 constexpr int kFirstYear = 2000;          // no record of this game is older
+// How far a game can get. Its frame loop waits for a 32-bit millisecond
+// clock to pass the end of the last frame, so no game outlives the clock's
+// wrap (2^31 ms, about 24.8 days); frames are paced at least 14 ms apart,
+// the course moves at most 20 pixels a frame and spike columns stand 110
+// pixels apart, and each column is passed once. The score itself is a
+// 32-bit integer in the game.
+constexpr int64_t kMaxGameMs = int64_t{1} << 31;
+constexpr int64_t kMinFrameMs = 14, kMaxSpeedPx = 20, kColumnSpacingPx = 110;
+constexpr int64_t kMaxPasses = kMaxGameMs / kMinFrameMs * kMaxSpeedPx / kColumnSpacingPx;  // 27,889,398
+constexpr int64_t kMaxScore = INT32_MAX;
 // Characters the game replaces by "_" in credentials, and the ones that
 // would break a table or a page.
 const std::string kSanitised = scores::SanitisedChars;
@@ -36,14 +48,6 @@ const std::string kSanitised = scores::SanitisedChars;
 bool IsHexToken(const std::string& s) {
   return !s.empty() && s.size() <= kMaxInput && s.size() % 2 == 0 &&
          s.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
-
-bool HasControl(const std::string& s) {
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) return true;
-  }
-  return false;
 }
 
 bool ValidPassword(const std::string& pw) { return pw.size() >= kMinCredential && pw.size() <= kMaxPassword; }
@@ -91,15 +95,6 @@ unsigned __int128 MaxPoints(int64_t passes, int64_t shots) {
   return p * (p + 1) * (2 * p + 1) / 6 + 5 * p * (p + 1) / 2 + 350 * static_cast<unsigned __int128>(shots);
 }
 
-// Log fields: printable, no quotes, bounded.
-std::string LogText(const std::string& s) {
-  std::string out;
-  for (const char c : s.substr(0, 64)) {
-    const auto u = static_cast<unsigned char>(c);
-    out.push_back(u < 32 || u == 127 || c == '"' ? '?' : c);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -109,7 +104,8 @@ std::string SafeName(const std::string& name) {
   std::string out;
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) c = ' ';
+    if (u == 0xAD) continue;  // the soft hyphen shows nothing
+    if (IsControlByte(u) || u == 0xA0) c = ' ';
     else if (c == '|') c = '!';
     else if (c == '<') c = '(';
     else if (c == '>') c = ')';
@@ -121,10 +117,12 @@ std::string SafeName(const std::string& name) {
 }
 
 // The names logins are accepted for: "<" and ">" are allowed here only so
-// that accounts made before they were refused can still log in.
+// that accounts made before they were refused can still log in. A name
+// must show something (its likeness key is not empty).
 static bool LoginName(const std::string& name) {
-  return name.size() >= kMinCredential && name.size() <= kMaxNameLen && !HasControl(name) &&
-         name.find('|') == std::string::npos && name.find_first_of(kSanitised) == std::string::npos;
+  return name.size() >= kMinCredential && name.size() <= kMaxNameLen && !HasControlByte(name) &&
+         name.find('|') == std::string::npos && name.find_first_of(kSanitised) == std::string::npos &&
+         !NameKey(name).empty();
 }
 
 bool ValidUserName(const std::string& name) { return LoginName(name) && name.find_first_of("<>") == std::string::npos; }
@@ -167,7 +165,7 @@ bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& r, 
                                            head[head.size() - 4], head[head.size() - 3], head[head.size() - 2],
                                            head[head.size() - 1]};
   // score, badges, stamp, level, mode, flags, quit
-  const int64_t max[7] = {INT64_MAX, kMaxBadges, INT64_MAX, cfg.maxLevel, kMaxGameMode, cfg.maxGameFlags, 1};
+  const int64_t max[7] = {kMaxScore, kMaxBadges, INT64_MAX, cfg.maxLevel, kMaxGameMode, cfg.maxGameFlags, 1};
   int64_t v[7] = {};
   for (int i = 0; i < 7; ++i) {
     if (!ParseCount(fields[static_cast<size_t>(i)], max[i], v[i])) {
@@ -206,7 +204,7 @@ bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& r, 
   // the score.
   const int64_t passes = r.Best[6], shots = r.Best[4];
   const unsigned __int128 passPoints = MaxPoints(passes, 0);
-  if (r.Best[2] > passes || r.Best[3] > passes || static_cast<unsigned __int128>(shots) * 64 > passPoints ||
+  if (passes > kMaxPasses || r.Best[2] > passes || r.Best[3] > passes || static_cast<unsigned __int128>(shots) * 64 > passPoints ||
       static_cast<unsigned __int128>(r.Score) > MaxPoints(passes, shots)) {
     reason = "record score is more than its game could make";
     return false;
@@ -219,16 +217,20 @@ bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& r, 
 bool RateLimiter::Allow(const std::string& key, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(m_);
   if (perWindow_ <= 0) return false;
-  // A spray of names or addresses must not grow the map for good: forget
-  // keys idle for a window (a full bucket again) at most once a second, and
-  // refuse new keys while the map is still full after that.
-  if (buckets_.size() >= kMaxKeys && now - lastPrune_ > std::chrono::seconds(1)) {
-    lastPrune_ = now;
-    for (auto it = buckets_.begin(); it != buckets_.end();)
-      it = now - it->second.last > window_ ? buckets_.erase(it) : std::next(it);
+  auto it = buckets_.find(key);
+  if (it == buckets_.end()) {
+    // A spray of names or addresses must neither grow the table for good
+    // nor lock anyone new out: a full table forgets its least recently used
+    // key (after a window without use its bucket would be full again).
+    if (buckets_.size() >= maxKeys_) {
+      buckets_.erase(order_.back());
+      order_.pop_back();
+    }
+    order_.push_front(key);
+    it = buckets_.emplace(key, Bucket{static_cast<double>(perWindow_), now, order_.begin()}).first;
+  } else {
+    order_.splice(order_.begin(), order_, it->second.use);
   }
-  if (buckets_.size() >= kMaxKeys && !buckets_.count(key)) return false;
-  auto [it, fresh] = buckets_.try_emplace(key, Bucket{static_cast<double>(perWindow_), now});
   Bucket& b = it->second;
   const double windows = std::chrono::duration<double>(now - b.last).count() / static_cast<double>(window_.count());
   b.tokens = std::min(static_cast<double>(perWindow_), b.tokens + windows * perWindow_);
@@ -241,7 +243,19 @@ bool RateLimiter::Allow(const std::string& key, Clock::time_point now) {
 void RateLimiter::Refund(const std::string& key) {
   std::lock_guard<std::mutex> lock(m_);
   auto it = buckets_.find(key);
-  if (it != buckets_.end()) it->second.tokens = std::min(static_cast<double>(perWindow_), it->second.tokens + 1.0);
+  if (it == buckets_.end()) return;
+  it->second.tokens += 1.0;
+  // A full bucket is the same as none: a request that cost nothing in the
+  // end leaves no key behind.
+  if (it->second.tokens >= static_cast<double>(perWindow_)) {
+    order_.erase(it->second.use);
+    buckets_.erase(it);
+  }
+}
+
+size_t RateLimiter::size() {
+  std::lock_guard<std::mutex> lock(m_);
+  return buckets_.size();
 }
 
 // ---- service --------------------------------------------------------------------
@@ -252,7 +266,9 @@ Service::Service(const Config& cfg, Store& store)
       attempts_(cfg.attemptsPerAddressPerMinute, std::chrono::minutes(1)),
       failures_(cfg.failuresPerAddressPerMinute, std::chrono::minutes(1)),
       failuresByName_(cfg.failuresPerAddressAndNamePerMinute, std::chrono::minutes(1)),
-      registrations_(cfg.registrationsPerAddressPerHour, std::chrono::hours(1)) {
+      registrations_(cfg.registrationsPerAddressPerHour, std::chrono::hours(1)),
+      auditPerAddress_(kAuditLinesPerAddressPerMinute, std::chrono::minutes(1)),
+      auditAll_(kAuditLinesPerMinute, std::chrono::minutes(1)) {
   if (sodium_init() < 0) abort();  // no safe hashing without it
   scores::BuildDefaultKey();
   // The client splits the login reply at "|" and stops at an empty line, so
@@ -269,6 +285,15 @@ Service::Service(const Config& cfg, Store& store)
   notFound_ = std::make_shared<const std::string>(
       "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD><BODY><H1>Not Found</H1>"
       "<P>No scores here yet.</P></BODY></HTML>\n");
+  // A hash of a random password with the configured cost, checked in place
+  // of a stored one for names that have no account.
+  unsigned char secret[32];
+  randombytes_buf(secret, sizeof secret);
+  char dummy[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(dummy, reinterpret_cast<const char*>(secret), sizeof secret, cfg_.hashOps,
+                        cfg_.hashMemKiB * 1024) != 0)
+    abort();  // the configured cost was checked at start
+  dummyHash_ = dummy;
   dataVersion_ = store_.DataVersion();
   Reload();
 }
@@ -295,7 +320,39 @@ Reply Service::NotFound() {
 
 void Service::Audit(const std::string& what, const std::string& address, const std::string& name,
                     const std::string& why) {
-  if (audit_) audit_(what + " refused address=" + LogText(address) + " name=\"" + LogText(name) + "\" reason=\"" + why + "\"");
+  if (!audit_) return;
+  // Refusals come as fast as anyone can send requests: each address (and
+  // all together) may write only so many lines; the rest are counted and
+  // summarised by SummariseAudit.
+  const auto now = Clock::now();
+  const std::string key = AddressKey(address);
+  if (!auditPerAddress_.Allow(key, now) || !auditAll_.Allow("", now)) {
+    std::lock_guard<std::mutex> lock(auditM_);
+    ++unlogged_;
+    if (unloggedBy_.size() < kMaxSummaryAddresses || unloggedBy_.count(key)) ++unloggedBy_[key];
+    return;
+  }
+  audit_(what + " refused address=" + LogField(address, 64) + " name=\"" + LogField(name, 64) + "\" reason=\"" +
+         LogField(why, 200) + "\"");
+}
+
+void Service::SummariseAudit() {
+  uint64_t total = 0;
+  std::map<std::string, uint64_t> by;
+  {
+    std::lock_guard<std::mutex> lock(auditM_);
+    total = unlogged_;
+    unlogged_ = 0;
+    by.swap(unloggedBy_);
+  }
+  if (total == 0 || !audit_) return;
+  std::vector<std::pair<uint64_t, std::string>> top;
+  for (const auto& [key, n] : by) top.emplace_back(n, key);
+  std::sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string line = "refusals not logged one by one: " + std::to_string(total) + "; most from";
+  for (size_t i = 0; i < top.size() && i < 5; ++i)
+    line += " address=" + LogField(top[i].second, 64) + " count=" + std::to_string(top[i].first);
+  audit_(line);
 }
 
 Reply Service::Handle(const Request& req) {
@@ -331,10 +388,12 @@ std::optional<Reply> Service::Reserve(Check& check) {
   const auto now = Clock::now();
   check.addressKey = AddressKey(check.address);
   if (!attempts_.Allow(check.addressKey, now)) return refuse(429, "too many attempts, wait a minute");
+  // The per-address budget first: a request it refuses never takes a key
+  // of the larger per-(address, name) table.
+  if (!failures_.Allow(check.addressKey, now)) return refuse(429, "too many failed attempts, wait a minute");
   const std::string byName = check.addressKey + "\n" + NameKey(check.name);
-  if (!failuresByName_.Allow(byName, now)) return refuse(429, "too many failed attempts, wait a minute");
-  if (!failures_.Allow(check.addressKey, now)) {
-    failuresByName_.Refund(byName);
+  if (!failuresByName_.Allow(byName, now)) {
+    failures_.Refund(check.addressKey);
     return refuse(429, "too many failed attempts, wait a minute");
   }
   return std::nullopt;
@@ -478,12 +537,10 @@ Reply Service::FinishLogin(Check& check) {
     }
   }
   if (!registered) {
-    if (user->banned) {
-      GiveBack(check);
-      return Refused(check, 403, "this account is banned");
-    }
+    // Only the right password learns that the account is banned.
     if (!Verify(user->hash, check.password)) return Refused(check, 403, "wrong password");
     GiveBack(check);
+    if (user->banned) return Refused(check, 403, "this account is banned");
   }
   std::lock_guard<std::mutex> lock(countersM_);
   ++(registered ? counters_.registrations : counters_.logins);
@@ -494,7 +551,10 @@ Reply Service::FinishLogin(Check& check) {
 
 Reply Service::FinishUpload(Check& check) {
   const std::optional<Store::User> user = store_.FindUser(check.name);
-  if (!user || !Verify(user->hash, check.password)) return Refused(check, 403, "unknown user or wrong password");
+  // An unknown name costs the same hash as a known one, so neither the
+  // reply nor its time tells whether the account exists.
+  if (!Verify(user ? user->hash : dummyHash_, check.password) || !user)
+    return Refused(check, 403, "unknown user or wrong password");
   GiveBack(check);
   if (user->banned) return Refused(check, 403, "this account is banned");
 

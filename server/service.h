@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,25 +52,32 @@ struct Check {
 };
 
 // Attempts per key within a sliding window, for the rate limits.
+// At most maxKeys keys are kept; a new key in a full table pushes out the
+// least recently used one, so a full table never refuses anyone.
 class RateLimiter {
  public:
-  RateLimiter(int perWindow, std::chrono::seconds window) : perWindow_(perWindow), window_(window) {}
+  static constexpr size_t kMaxKeys = 100000;
+  RateLimiter(int perWindow, std::chrono::seconds window, size_t maxKeys = kMaxKeys)
+      : perWindow_(perWindow), window_(window), maxKeys_(maxKeys) {}
   // True when one more attempt is allowed now (and counts it).
   bool Allow(const std::string& key, std::chrono::steady_clock::time_point now);
-  // Gives back one attempt counted by Allow.
+  // Gives back one attempt counted by Allow; a key whose bucket is full
+  // again is forgotten.
   void Refund(const std::string& key);
+  size_t size();
 
  private:
   struct Bucket {
     double tokens;
     std::chrono::steady_clock::time_point last;
+    std::list<std::string>::iterator use;  // its place in order_
   };
-  static constexpr size_t kMaxKeys = 100000;
   int perWindow_;
   std::chrono::seconds window_;
-  std::chrono::steady_clock::time_point lastPrune_{};
+  size_t maxKeys_;
   std::mutex m_;
   std::unordered_map<std::string, Bucket> buckets_;
+  std::list<std::string> order_;  // most recently used first
 };
 
 class Service {
@@ -92,8 +100,15 @@ class Service {
   // since the last call; true when it did.
   bool ReloadIfChanged();
 
-  // Receives one line per refused login or upload (address, name, reason).
+  // Receives one line per refused login or upload (address, name, reason),
+  // up to kAuditLinesPerAddressPerMinute per address and kAuditLinesPerMinute
+  // in all; the refusals beyond are counted for SummariseAudit.
   void SetAuditSink(std::function<void(const std::string&)> sink) { audit_ = std::move(sink); }
+  // One line with the number of refusals not logged since the last call and
+  // the addresses most of them came from (nothing when there were none).
+  void SummariseAudit();
+  static constexpr int kAuditLinesPerAddressPerMinute = 30;
+  static constexpr int kAuditLinesPerMinute = 1200;
 
   // Texts of the replies (the client reads the first words of a login reply).
   static constexpr const char* kWelcome = "Welcome!|";
@@ -132,6 +147,14 @@ class Service {
   std::shared_ptr<const std::string> notFound_;
   RateLimiter attempts_, failures_, failuresByName_, registrations_;
   std::function<void(const std::string&)> audit_;
+  std::string dummyHash_;  // checked for names without an account
+
+  // Refusals not written to the audit log, in all and per address.
+  static constexpr size_t kMaxSummaryAddresses = 1000;
+  RateLimiter auditPerAddress_, auditAll_;
+  std::mutex auditM_;
+  uint64_t unlogged_ = 0;
+  std::map<std::string, uint64_t> unloggedBy_;
 
   // At most cfg_.maxConcurrentHashes hashes at a time: each holds its memory.
   std::mutex gateM_;

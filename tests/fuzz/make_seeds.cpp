@@ -662,6 +662,10 @@ void Texts() {
   Write("server_request", "table", request(0, "//vurezar/tables/" + week + "/1", "", ""));
   Write("server_request", "unscrambled-login", request(2, "/vurezar/login.php", week, "0A1B2C3D"));
   Write("server_request", "unknown-path", request(0, "/index.html", "", ""));
+  // The whole input is also read as a request head and as a name.
+  Write("server_request", "head-two-lengths",
+        Text("GET //vurezar/tables/269/1.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n"));
+  Write("server_request", "look-alike-name", Text("A\xADI1ice \xA0\xC9\xDF\x9B rn vv0"));
 }
 
 }  // namespace

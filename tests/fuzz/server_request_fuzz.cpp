@@ -1,7 +1,9 @@
 // libFuzzer target: the score server's request handler. The input is split
 // into the parts of a request; when the first byte is odd, the input field is
 // scrambled from fuzzed plain text first, so that the token checks pass and
-// the credential and record parsing behind them is reached.
+// the credential and record parsing behind them is reached. The whole input
+// is also a request head for the framing check, and a name for the likeness
+// key and the forms names take in logs and on the operator's terminal.
 #include <sodium.h>
 
 #include <cstdint>
@@ -9,6 +11,9 @@
 #include <string>
 
 #include "scores/scramble.h"
+#include "server/frontend.h"
+#include "server/logs.h"
+#include "server/names.h"
 #include "server/service.h"
 #include "server/store.h"
 
@@ -58,8 +63,24 @@ void CheckTable(const std::string& body) {
 
 }  // namespace
 
+// The head check answers "serve" or 400; a likeness key is its own key and
+// holds no control byte; terminal and log forms hold no control byte (nor,
+// in a log field, a quote) and the terminal form is Latin-1 as UTF-8.
+void CheckNameForms(const std::string& raw) {
+  const int head = server::CheckRequestHead(raw);
+  if (head != 0 && head != 400) abort();
+  const std::string key = server::NameKey(raw);
+  if (server::HasControlByte(key) || server::NameKey(key) != key) abort();
+  std::string latin1;
+  if (!server::Utf8ToLatin1(server::TerminalText(raw), latin1) || server::HasControlByte(latin1)) abort();
+  const std::string field = server::LogField(raw, 64);
+  if (field.find('"') != std::string::npos || !server::Utf8ToLatin1(field, latin1) || server::HasControlByte(latin1))
+    abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  CheckNameForms(std::string(reinterpret_cast<const char*>(data), size));
   const bool scramble = data[0] & 1;
   const uint8_t* p = data + 1;
   const uint8_t* end = data + size;

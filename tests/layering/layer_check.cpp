@@ -146,8 +146,10 @@ const std::vector<Outside> kOutside = {
     {"app", {}, "reaches the machine only through media"},
     {"server",
      {"sqlite3.h", "sodium.h", "microhttpd.h", "arpa/inet.h", "fcntl.h", "netinet/in.h",
-      "sys/resource.h", "sys/socket.h", "sys/stat.h", "sys/syscall.h", "syslog.h", "unistd.h"},
-     "its store, crypto and HTTP front end, and the POSIX calls it makes"},
+      "sys/resource.h", "sys/socket.h", "sys/stat.h", "sys/syscall.h", "syslog.h", "unistd.h",
+      "sys/epoll.h", "sys/eventfd.h"},
+     "its store, crypto and HTTP front end, the POSIX calls it makes, and the event loop of the "
+     "gate that accepts connections before the HTTP library sees them"},
     {"tools", {"ft2build.h", "vorbis/", "ogg/", "png.h", "zlib.h"},
      "the fonts, sounds and images it writes"},
     {"tests",

@@ -320,14 +320,15 @@ TEST(LiveServer, TableFetchesDoNotWaitForLogins) {
   scores::BuildDefaultKey();
   ServerProcess server(kSlowHashes, "127.0.0.1", "stall");
   ASSERT_GT(server.port(), 0);
-  // Twelve registrations from one address, a tenth of a second of hashing
-  // each, one at a time (the case that stalled fetches for seconds when
-  // hashing ran on the connection threads)...
+  // Twelve registrations (from twelve addresses: one address has at most
+  // two checks under way), a tenth of a second of hashing each, one at a
+  // time (the case that stalled fetches for seconds when hashing ran on the
+  // connection threads)...
   std::atomic<int> done{0};
   std::vector<std::thread> logins;
   for (int i = 0; i < 12; ++i)
     logins.emplace_back([&, i] {
-      Get(server.port(), LoginTarget("Runner" + std::to_string(i), "secret"), "127.0.0.20");
+      Get(server.port(), LoginTarget("Runner" + std::to_string(i), "secret"), "127.0.0." + std::to_string(20 + i));
       ++done;
     });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -403,6 +404,12 @@ TEST(LiveServer, ReportsItsVersionAndChecksItsConfiguration) {
   std::tie(status, out) =
       Shell(std::string(THORNWICK_SERVER_BIN) + " --check-config --config " THORNWICK_SOURCE_DIR "/server/thornwick_server.conf");
   EXPECT_EQ(status, 0) << out;
+  // What would make the service fail at start (and restart in a loop) fails the check.
+  for (const std::string& args : {std::string(" --config " THORNWICK_SOURCE_DIR "/server"),
+                                  std::string(" --db /nonexistent-folder/scores.db")}) {
+    std::tie(status, out) = Shell(std::string(THORNWICK_SERVER_BIN) + " --check-config" + args);
+    EXPECT_EQ(status, 2) << args << ": " << out;
+  }
 }
 
 TEST(LiveServer, SystemdUnitIsSoundAndStartsThisProgram) {
@@ -429,4 +436,112 @@ TEST(LiveServer, SystemdUnitIsSoundAndStartsThisProgram) {
   EXPECT_EQ(Shell(check).first, 0) << check;
   std::remove(path.c_str());
   rmdir(dir.c_str());
+}
+
+TEST(LiveServer, ABystandersLoginIsServedWhileManyAddressesKeepTheWorkersBusy) {
+  scores::BuildDefaultKey();
+  // Two workers and hashes of some tens of milliseconds; limits that let
+  // every address log in twice a second.
+  ServerProcess server(
+      "motd = Busy\nhash_ops = 2\nhash_memory_kib = 65536\nmax_concurrent_hashes = 2\n"
+      "registrations_per_address_per_hour = 1000\nattempts_per_address_per_minute = 1000\nrequest_timeout = 10\n",
+      "127.0.0.1", "budget");
+  ASSERT_GT(server.port(), 0);
+  auto address = [](int i) { return "127.0.3." + std::to_string(i + 1); };
+  for (int i = 0; i < 20; ++i)
+    ASSERT_NE(Get(server.port(), LoginTarget("Busy" + std::to_string(i), "secret"), address(i)).find("Welcome!"),
+              std::string::npos);
+  ASSERT_NE(Get(server.port(), LoginTarget("Bystander", "secret"), "127.0.4.1").find("Welcome!"), std::string::npos);
+  // Twenty addresses each log in twice a second with their correct
+  // passwords: more hashing than the two workers can do.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> load;
+  for (int i = 0; i < 40; ++i)
+    load.emplace_back([&, i] {
+      while (!stop) {
+        const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        Get(server.port(), LoginTarget("Busy" + std::to_string(i % 20), "secret"), address(i % 20));
+        std::this_thread::sleep_until(next);
+      }
+    });
+  // A player who logs in now and then goes ahead of them and is never
+  // turned away as "busy".
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string reply = Get(server.port(), LoginTarget("Bystander", "secret"), "127.0.4.1");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(reply.find("Password Correct|Busy"), std::string::npos) << reply;
+    std::printf("bystander login %d: %lld ms\n", i, static_cast<long long>(ms));
+  }
+  stop = true;
+  for (std::thread& t : load) t.join();
+}
+
+TEST_F(Live, ConflictingOrMalformedFramingGetsOneRefusal) {
+  // Each head is refused with 400, once, and the connection ends: nothing
+  // after the head (here a second request) is ever answered.
+  const std::string second = "GET //vurezar/tables/269/2.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (const std::string& framing : {std::string("Content-Length: 0\r\nContent-Length: 52\r\n"),
+                                     std::string("Content-Length: 52\r\nContent-Length: 0\r\n"),
+                                     std::string("Content-Length: 0\r\ncontent-length: 0\r\n"),
+                                     std::string("Content-Length: -5\r\n"),
+                                     std::string("Content-Length: 99999999999999999999999\r\n"),
+                                     std::string("Content-Length: 0x10\r\n"),
+                                     std::string("Content-Length: 0\r\nTransfer-Encoding: chunked\r\n"),
+                                     std::string("X-Long: a\r\n Content-Length: 5\r\n")}) {
+    RawClient c(server_->port(), "127.0.0.40");
+    ASSERT_TRUE(c.connected());
+    c.Send("GET //vurezar/tables/269/1.txt HTTP/1.1\r\nHost: x\r\n" + framing + "\r\n" + second);
+    const std::string reply = c.ReadAll(3000);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 400 ", 0), 0u) << framing << reply;
+    size_t lines = 0;
+    for (size_t at = 0; (at = reply.find("HTTP/1.", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 1u) << framing << reply;
+    EXPECT_TRUE(c.closedByServer()) << framing;
+  }
+  // The same on a later request of a kept-alive connection.
+  RawClient kept(server_->port(), "127.0.0.41");
+  kept.Send("GET //vurezar/tables/269/1.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(kept.ReadAll(500).rfind("HTTP/1.1 404 ", 0), 0u);
+  kept.Send("GET //vurezar/tables/269/1.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 52\r\n\r\n" +
+            second);
+  const std::string reply = kept.ReadAll(3000);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 400 ", 0), 0u) << reply;
+  EXPECT_EQ(reply.find("HTTP/1.", 1), std::string::npos) << reply;
+  EXPECT_TRUE(kept.closedByServer());
+  // A plain zero length is no body.
+  RawClient c(server_->port(), "127.0.0.40");
+  c.Send("GET //vurezar/tables/269/1.txt HTTP/1.0\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(c.ReadAll(3000).rfind("HTTP/1.0 404 ", 0), 0u);
+}
+
+TEST(LiveServer, SlowConnectionsFromManyAddressesLeaveRoomForNewOnes) {
+  // Ten addresses hold sixteen connections each that never finish their
+  // request, more than the server's hundred; the deadline is far off.
+  ServerProcess server("motd = Room\nmax_connections = 100\nmax_connections_per_address = 16\nrequest_timeout = 30\n"
+                       "connection_timeout = 30\n",
+                       "127.0.0.1", "room");
+  ASSERT_GT(server.port(), 0);
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int a = 0; a < 10; ++a)
+    for (int i = 0; i < 16; ++i) {
+      slow.push_back(std::make_unique<RawClient>(server.port(), "127.0.5." + std::to_string(a + 1)));
+      slow.back()->Send("GET //vurezar/tab");
+    }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Players from new addresses are answered, within the game's wait.
+  for (int i = 0; i < 5; ++i) {
+    RawClient c(server.port(), "127.0.6." + std::to_string(i + 1));
+    ASSERT_TRUE(c.connected());
+    c.Send("GET //vurezar/tables/269/1.txt HTTP/1.0\nHost: x\n\n");
+    EXPECT_EQ(c.ReadAll(4000).rfind("HTTP/1.0 404 ", 0), 0u) << i;
+  }
+  // ...and the connections let go were the slow ones of the crowded addresses.
+  int closed = 0;
+  for (auto& c : slow) {
+    c->ReadAll(1);
+    closed += c->closedByServer();
+  }
+  EXPECT_GE(closed, 60);
 }

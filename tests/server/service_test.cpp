@@ -19,6 +19,8 @@
 #include "scores/scramble.h"
 #include "server/admin.h"
 #include "server/config.h"
+#include "server/logs.h"
+#include "server/names.h"
 #include "server/service.h"
 #include "server/store.h"
 
@@ -234,6 +236,12 @@ TEST_F(Service, MalformedOrImpossibleUploadsStoreNothing) {
       {"a combo longer than the passes", "100|Zed|3|" + st + "|0|2|0|0" + sep + stats(2, "61")},
       {"a run longer than the passes", "100|Zed|3|" + st + "|0|2|0|0" + sep + stats(3, "61")},
       {"more shots than the charge allows", "100|Zed|3|" + st + "|0|2|0|0" + sep + stats(4, "1297")},
+      // The game counts its score in 32 bits and cannot outlive its 32-bit
+      // millisecond clock: 27,889,398 passes at the most.
+      {"a score beyond 32 bits", "2147483648|Zed|3|" + st + "|0|2|0|0" + sep + stats(6, "100000")},
+      {"the highest 64-bit score with 2^31 - 1 passes",
+       "9223372036854775807|Zed|3|" + st + "|0|2|0|0" + sep + stats(6, "2147483647")},
+      {"more passes than a game can last for", "100|Zed|3|" + st + "|0|2|0|0" + sep + stats(6, "27889399")},
   };
   for (const Case& c : cases) {
     const std::string reply = Upload("Alice", "secret", c.record);
@@ -242,6 +250,8 @@ TEST_F(Service, MalformedOrImpossibleUploadsStoreNothing) {
   // The bounds themselves are scores a game can reach.
   EXPECT_EQ(Upload("Alice", "secret", "96960|Zed|3|" + st + "|0|2|0|0" + sep + best), "Score stored in table 2");
   EXPECT_EQ(Upload("Alice", "secret", "536560|Zed|3|" + st + "|0|2|0|0" + sep + stats(4, "1296")),
+            "Score stored in table 2");
+  EXPECT_EQ(Upload("Alice", "secret", "2147483647|Zed|3|" + st + "|0|2|0|0" + sep + stats(6, "27889398")),
             "Score stored in table 2");
   EXPECT_EQ(Upload("Alice", "secret", "0|Zed|3|" + st + "|0|2|0|1" + sep + zeros).rfind("Score kept", 0), 0u);
   ASSERT_EQ(store->RecordCount(), 1);
@@ -726,4 +736,248 @@ TEST_F(Service, TheFirstDatabaseLayoutIsBroughtUpToDate) {
   server::Store again;
   ASSERT_TRUE(again.Open(db.path, error)) << error;
   EXPECT_EQ(again.RecordCount(), 3);
+}
+
+TEST(NameKey, FoldsNamesThatLookAlike) {
+  // Each group: names a player could not tell apart; one key per group.
+  const std::vector<std::vector<std::string>> alike = {
+      {"Alice", "alice", "ALICE", " Alice ", "Alice\xAD", "Al\xADice", "Alice\xA0", "\xA0" "Alice", "AIice", "A1ice",
+       "Al!ce", "Al\xED" "ce"},
+      {"Bob Bo", "bob  bo", "B0B\xA0\xA0" "BO", "b\xBA" "b b\xB0"},
+      {"Jose", "Jos\xE9", "JOS\xC9"},
+      {"Mom", "Rnom", "rnorn"},
+      {"Will", "VVill", "vv1ll"},
+      {"Strasse", "Stra\xDF" "e"},
+  };
+  for (const auto& group : alike)
+    for (const std::string& name : group) EXPECT_EQ(server::NameKey(name), server::NameKey(group[0])) << name;
+  // Names that differ to the eye keep different keys.
+  for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+           {"Alice", "Alise"}, {"Bob", "Rob"}, {"Al ice", "Alice"}, {"Anna", "Ana"}, {"Zed", "Zeb"}})
+    EXPECT_NE(server::NameKey(a), server::NameKey(b)) << a << " / " << b;
+  // Nothing to read: blanks and invisible characters only.
+  for (const std::string& empty : {std::string("    "), std::string("\xAD\xAD\xAD\xAD"), std::string("\xA0 \xAD\xA0"),
+                                   std::string("\x9B\x85\x1B\x7F")})
+    EXPECT_EQ(server::NameKey(empty), "") << empty;
+}
+
+TEST_F(Service, LookAlikeAndInvisibleNamesAreRefused) {
+  ASSERT_EQ(Login("Alice", "secret").rfind("Welcome!", 0), 0u);
+  // Each passes for Alice: taken.
+  for (const std::string& name : {std::string("AIice"), std::string("Alice\xAD"), std::string("Alice\xA0"),
+                                   std::string("a1ice"), std::string(" ALICE")})
+    EXPECT_NE(Login(name, "other pass").find("taken"), std::string::npos) << name;
+  // Control bytes (C0, DEL, C1) and names that show nothing never become accounts.
+  for (const std::string& name : {std::string("Bob\x9B" "2J"), std::string("Bob\x85x"), std::string("Bob\x1B[2J"),
+                                   std::string("Bob\x7F"), std::string("\xA0\xA0\xA0\xA0"),
+                                   std::string("\xAD\xAD\xAD\xAD\xAD"), std::string("    ")}) {
+    int status = 0;
+    const std::string reply = Call("//vurezar/login.php", "269", LoginInput(name, "secret"), "127.0.0.1", &status);
+    EXPECT_EQ(status, 400) << name << ": " << reply;
+    EXPECT_FALSE(store->FindUser(name).has_value()) << name;
+  }
+  // A record name that passes for another player's is shown under the
+  // uploader's own; control bytes in it become blanks, invisible ones go.
+  ASSERT_TRUE(LoggedIn(Login("Bobby", "secret")));
+  EXPECT_EQ(Upload("Bobby", "secret", Record(500, "AIice\xAD")), "Score stored in table 2 under your name Bobby: AIice belongs to another player");
+  EXPECT_EQ(Upload("Bobby", "secret", Record(600, "Zed\x9B" "31m", 1)), "Score stored in table 1");
+  EXPECT_EQ(Table(1).substr(0, 12), "600|Zed 31m|");
+  EXPECT_EQ(Upload("Bobby", "secret", Record(700, "\xAD\xA0\xAD", 0)), "Score stored in table 0");
+  EXPECT_EQ(Table(0).substr(0, 10), "700|Bobby|");
+}
+
+TEST_F(Service, AdminOutputIsSafeForATerminalAndAdminInputRefusesControlBytes) {
+  TempDb db("admin_terminal");
+  cfg.database = db.path;
+  cfg.auditLog = "";
+  {
+    server::Store file;
+    std::string error;
+    ASSERT_TRUE(file.Open(db.path, error)) << error;
+    // An account made before control bytes were refused.
+    ASSERT_EQ(file.AddUser("Evil\x9B" "2J\x1B]0;x\x07", "$argon2id$x"), server::Store::AddResult::Added);
+    ASSERT_EQ(file.AddUser("Plain", "$argon2id$x"), server::Store::AddResult::Added);
+  }
+  auto admin = [&](std::vector<std::string> args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = server::RunAdmin(cfg, args, in, out, err);
+    return std::make_pair(status, out.str() + err.str());
+  };
+  const auto [status, text] = admin({"users"});
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(text.find("Evil\\x9B2J\\x1B]0;x\\x07  "), std::string::npos) << text;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u >= 0x20 || c == '\n') << static_cast<int>(u);
+  }
+  EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos);  // C1 CSI, as UTF-8
+  // Admin arguments with control bytes (raw or as UTF-8 C1) are refused.
+  for (const std::string& name : {std::string("Evil\xC2\x9B" "2J"), std::string("Bad\x1B" "name")})
+    EXPECT_EQ(admin({"ban-user", name}).first, 2) << name;
+  // A change whose audit line cannot be written says so.
+  cfg.auditLog = "/dev/full";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(admin({"ban-user", "Plain"}).first, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the audit log /dev/full could not be written"), std::string::npos) << said;
+  EXPECT_NE(said.find("ban-user account=\"Plain\""), std::string::npos) << said;
+}
+
+TEST_F(Service, WrongPasswordsLookAlikeForUnknownBannedAndKnownAccounts) {
+  ASSERT_TRUE(LoggedIn(Login("Known", "secret")));
+  ASSERT_TRUE(LoggedIn(Login("Banned", "secret")));
+  std::string error;
+  ASSERT_TRUE(store->SetBanned("Banned", true, error)) << error;
+  // Uploads: an unknown name, a wrong password and a banned account's wrong
+  // password are answered alike.
+  int unknownStatus = 0, wrongStatus = 0, bannedStatus = 0;
+  const std::string unknown =
+      Call("//vurezar/scores.php", "269", UploadInput("Nobody", "secret", Record(5, "x")), "10.0.0.1", &unknownStatus);
+  const std::string wrong =
+      Call("//vurezar/scores.php", "269", UploadInput("Known", "guess", Record(5, "x")), "10.0.0.1", &wrongStatus);
+  const std::string banned =
+      Call("//vurezar/scores.php", "269", UploadInput("Banned", "guess", Record(5, "x")), "10.0.0.1", &bannedStatus);
+  EXPECT_EQ(unknown, wrong);
+  EXPECT_EQ(banned, wrong);
+  EXPECT_EQ(unknownStatus, wrongStatus);
+  EXPECT_EQ(bannedStatus, wrongStatus);
+  // Logins: a banned account's wrong password is a wrong password; only the
+  // right one learns of the ban.
+  EXPECT_EQ(Login("Banned", "guess", "10.0.0.2"), Login("Known", "guess", "10.0.0.2"));
+  EXPECT_NE(Login("Banned", "secret", "10.0.0.2").find("banned"), std::string::npos);
+  EXPECT_NE(Upload("Banned", "secret", Record(5, "x"), "10.0.0.2").find("banned"), std::string::npos);
+}
+
+TEST(RateLimiter, AFullTableForgetsItsLeastRecentlyUsedKeyAndNeverRefusesANewOne) {
+  const auto t0 = std::chrono::steady_clock::now();
+  server::RateLimiter limiter(2, std::chrono::seconds(60), 3);
+  EXPECT_TRUE(limiter.Allow("a", t0));
+  EXPECT_TRUE(limiter.Allow("a", t0));
+  EXPECT_FALSE(limiter.Allow("a", t0));  // a's two are spent
+  EXPECT_TRUE(limiter.Allow("b", t0));
+  EXPECT_TRUE(limiter.Allow("c", t0));
+  EXPECT_FALSE(limiter.Allow("a", t0));  // used again: now the most recent
+  // A thousand new keys in a full table: every one is let in...
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(limiter.Allow("spray" + std::to_string(i), t0)) << i;
+  EXPECT_EQ(limiter.size(), 3u);
+  // ...and the table keeps the most recent ones.
+  EXPECT_TRUE(limiter.Allow("spray999", t0));
+  EXPECT_FALSE(limiter.Allow("spray999", t0));
+  // A key given back all it was charged leaves the table.
+  server::RateLimiter refunded(2, std::chrono::seconds(60), 3);
+  EXPECT_TRUE(refunded.Allow("x", t0));
+  refunded.Refund("x");
+  EXPECT_EQ(refunded.size(), 0u);
+}
+
+TEST_F(Service, ASprayOfCheapRefusalsLocksNobodyOut) {
+  // More cheap refusals (names that cannot be registered, after the rate
+  // limits let them through) from many addresses than the limiter tables
+  // hold keys...
+  cfg.attemptsPerAddressPerMinute = 60;
+  cfg.failuresPerAddressAndNamePerMinute = 2;
+  cfg.failuresPerAddressPerMinute = 20;
+  Start();
+  const int addresses = 1850, each = 60;
+  for (int a = 0; a < addresses; ++a) {
+    const std::string address = "10." + std::to_string(a / 250) + "." + std::to_string(a % 250) + ".1";
+    for (int i = 0; i < each; ++i) Login("a<b>" + std::to_string(i), "secret", address);
+  }
+  // ...and a new player elsewhere is served at once.
+  EXPECT_TRUE(LoggedIn(Login("Newcomer", "secret", "192.0.2.99")));
+  // The cheap refusals cost their address no failures either.
+  cfg.registrationsPerAddressPerHour = 1;
+  Start();
+  ASSERT_TRUE(LoggedIn(Login("First", "secret", "10.9.9.9")));
+  for (int i = 0; i < 20; ++i)
+    EXPECT_NE(Login("Next" + std::to_string(i), "secret", "10.9.9.9").find("too many new accounts"), std::string::npos);
+  EXPECT_NE(Login("First", "wrong", "10.9.9.9").find("wrong password"), std::string::npos);
+  EXPECT_TRUE(LoggedIn(Login("First", "secret", "10.9.9.9")));
+}
+
+TEST_F(Service, RefusalsAreLoggedUpToALimitAndTheRestSummarised) {
+  std::vector<std::string> lines;
+  service->SetAuditSink([&](const std::string& line) { lines.push_back(line); });
+  const int per = server::Service::kAuditLinesPerAddressPerMinute;
+  for (int i = 0; i < per + 70; ++i) Call("//vurezar/login.php", "269", "ZZ", "192.0.2.7");
+  EXPECT_EQ(lines.size(), static_cast<size_t>(per));
+  Call("//vurezar/login.php", "269", "ZZ", "192.0.2.8");  // another address is still logged
+  ASSERT_EQ(lines.size(), static_cast<size_t>(per) + 1);
+  EXPECT_NE(lines.back().find("address=192.0.2.8"), std::string::npos);
+  service->SummariseAudit();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(per) + 2);
+  EXPECT_EQ(lines.back(), "refusals not logged one by one: 70; most from address=192.0.2.7 count=70");
+  service->SummariseAudit();  // nothing new: no line
+  EXPECT_EQ(lines.size(), static_cast<size_t>(per) + 2);
+}
+
+TEST(ServerLogs, FieldsAreEscapedSoNoneCanPassForAnother) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain name", "plain name"},
+      {"a\"b", "a%22b"},
+      {"100%", "100%25"},
+      {"x\\y", "x%5Cy"},
+      {"C1\x9B" "31m", "C1%9B31m"},
+      {"nl\r\n\x1B\x7F", "nl%0D%0A%1B%7F"},
+      {"Zo\xEB", "Zo\xC3\xAB"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(server::LogField(in, 64), out) << in;
+  EXPECT_EQ(server::LogField(std::string(100, 'x'), 10), std::string(10, 'x'));
+}
+
+TEST(ServerLogs, LinesTheFileRefusesAreCounted) {
+  server::LogFile full;
+  std::string error;
+  ASSERT_TRUE(full.Open("/dev/full", error)) << error;
+  for (int i = 0; i < 3; ++i) full.Write("line " + std::to_string(i));
+  full.Close();
+  EXPECT_EQ(full.unwritten(), 3u);
+  EXPECT_EQ(full.dropped(), 0u);
+}
+
+TEST(ServerLogs, AnExistingLogFileBecomesTheOwnersOnly) {
+  const std::string path = ::testing::TempDir() + "open_log_" + std::to_string(getpid()) + ".log";
+  std::ofstream(path) << "old line\n";
+  chmod(path.c_str(), 0644);
+  server::LogFile log;
+  std::string error;
+  ASSERT_TRUE(log.Open(path, error)) << error;
+  log.Write("new line");
+  log.Close();
+  EXPECT_EQ(Mode(path), 0600);
+  std::remove(path.c_str());
+}
+
+TEST(ServerConfig, CommentsAfterValuesAndPathsThatCannotWork) {
+  const std::string dir = ::testing::TempDir() + "config_paths_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  const std::string path = dir + "/server.conf";
+  std::ofstream(path) << "port = 8080 # the game's port\nmotd = Play fair  # be nice\nmotd = Thorn#1\n"
+                         "access_log = " << dir << "/access.log\t# rotated weekly\n";
+  server::Config cfg;
+  std::string error;
+  ASSERT_TRUE(server::LoadConfig(path, cfg, error)) << error;
+  EXPECT_EQ(cfg.port, 8080);
+  EXPECT_EQ(cfg.motd, (std::vector<std::string>{"Play fair", "Thorn#1"}));
+  EXPECT_EQ(cfg.accessLog, dir + "/access.log");
+  EXPECT_TRUE(server::CheckPaths(cfg, error)) << error;
+  // A folder given as the configuration file is refused, not read as empty.
+  EXPECT_FALSE(server::LoadConfig(dir, cfg, error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  // Files in folders that do not exist, and folders given as files.
+  const std::pair<std::string server::Config::*, std::string> bad[] = {
+      {&server::Config::database, dir + "/missing/scores.db"},
+      {&server::Config::accessLog, dir + "/missing/access.log"},
+      {&server::Config::auditLog, dir + "/missing/audit.log"},
+      {&server::Config::database, dir},
+  };
+  for (const auto& [field, value] : bad) {
+    server::Config c;
+    c.database = dir + "/scores.db";
+    c.*field = value;
+    EXPECT_FALSE(server::CheckPaths(c, error)) << value;
+  }
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
 }
