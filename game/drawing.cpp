@@ -13,6 +13,7 @@
 #include "engine/frame.h"
 #include "engine/settings.h"
 #include "game/objects.h"
+#include "game/replay.h"
 #include "game/scoring.h"
 #include "media/platform/clock.h"
 #include "media/render/graphics.h"
@@ -208,6 +209,16 @@ void DrawComboBarAndScore() {
   engine::UseFont(1, 3);
   engine::DrawTextAligned(w / 2, media::Trunc(h * 0.2 - 80), "Score", 1, 2);
   engine::SetDrawScale(2);
+}
+
+void DrawReplayBanner() {
+  if (!PlayingBack()) return;
+  engine::SetDrawRotation(0);
+  engine::SetDrawScale(1);
+  engine::UseFont(1, 3);
+  engine::SetDrawColour(255, 255, 255, 0.85f);
+  engine::DrawTextAligned(16, 12, "Replay of " + PlaybackRecord().Name + " - Escape returns", 0, 0);
+  media::SetAlpha(1);
 }
 
 void DrawRightDisplay() {

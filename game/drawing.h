@@ -26,5 +26,7 @@ void DrawRightDisplay();
 // Bullets move, leave when off the play area, and are drawn.
 void StepBullets();
 void DrawGameOver();
+// While a replay plays: whose game it is and how to leave, at the top left.
+void DrawReplayBanner();
 
 }  // namespace game

@@ -339,6 +339,10 @@ bool PlayFrame() {
     StepBullets();
   }
   Fire(input.fire);
+  {
+    DrawTime t;
+    DrawReplayBanner();
+  }
 
   engine::ResetDrawState();
   if (media::KeyHitCount(kTestCommentKey) > 0) engine::PostComment("This is a Test Comment", 1);

@@ -129,6 +129,8 @@ void StopPlayback() { T = Tape{}; }
 
 bool PlayingBack() { return T.playback; }
 
+const scores::Scores& PlaybackRecord() { return T.replay.record; }
+
 void ResetReplay() { T = Tape{}; }
 
 void TapeStart() {

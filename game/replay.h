@@ -39,6 +39,8 @@ struct FrameInput {
 void StartPlayback(const scores::Replay& replay);
 void StopPlayback();
 bool PlayingBack();
+// The record of the replay being played (meaningful while PlayingBack).
+const scores::Scores& PlaybackRecord();
 
 // Called by the play loop. TapeStart at game start notes the carried state
 // (live) or puts the replay's in place (playback).
