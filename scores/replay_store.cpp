@@ -48,7 +48,7 @@ Str ReplayPathFor(const Scores& record) { return ReplayFolder() + FileNameFor(re
 
 bool SaveReplay(const Replay& replay, Str& note) {
   const std::string bytes = EncodeReplay(replay);
-  if (bytes.size() > kMaxReplayBytes) {
+  if (bytes.size() > kMaxReplayBytes || replay.frames > kMaxReplayFrames) {
     note = "Replay not kept: the game was too long to keep (" + std::to_string(bytes.size()) + " bytes)";
     return false;
   }

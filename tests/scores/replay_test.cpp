@@ -198,4 +198,13 @@ TEST_F(ReplayFolder, PruningKeepsTheReplaysOfTheTableAndLeavesOtherFilesAlone) {
   EXPECT_EQ(scores::PruneReplays(), 0);
 }
 
+TEST_F(ReplayFolder, AGameTooLongForAReplayIsNotKeptAndSaysSo) {
+  Replay r = Sample();
+  r.frames = scores::kMaxReplayFrames + 1;
+  media::Str note;
+  EXPECT_FALSE(scores::SaveReplay(r, note));
+  EXPECT_NE(note.find("too long"), std::string::npos) << note;
+  EXPECT_EQ(media::PathType(scores::ReplayPathFor(r.record)), 0);
+}
+
 }  // namespace
