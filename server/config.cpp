@@ -99,6 +99,22 @@ bool LoadConfig(const std::string& path, Config& cfg, std::string& error) {
       error = where + key + " is given twice (first on line " + std::to_string(seen[key]) + ")";
       return false;
     }
+    if (key == "database_url" || key == "database") {
+      // One database: a file (database) or a PostgreSQL URL (database_url).
+      const std::string other = key == "database" ? "database_url" : "database";
+      if (seen.count(other)) {
+        error = where + "give database or database_url, not both";
+        return false;
+      }
+      if (key == "database_url" && value.rfind("postgresql://", 0) != 0 && value.rfind("postgres://", 0) != 0) {
+        error = where + "database_url needs a postgresql:// URL";
+        return false;
+      }
+    }
+    if (key == "database_url") {
+      cfg.database = value;
+      continue;
+    }
     if (key == "database" || key == "bind" || key == "access_log" || key == "audit_log") {
       if (value.empty() && (key == "database" || key == "bind")) {
         error = where + key + " needs a value";

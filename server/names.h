@@ -16,4 +16,8 @@ bool Utf8ToLatin1(const std::string& utf8, std::string& latin1);
 // names with one key belong to one account.
 std::string NameKey(const std::string& name);
 
+// The version of NameKey's rule. A store records the version its name keys
+// were computed with and computes them again at start when it is older.
+constexpr int kNameKeyVersion = 1;
+
 }  // namespace server

@@ -86,10 +86,11 @@ class Service {
   // The answer to a check that will not be run (queue full, stopping).
   Reply Busy(Check& check);
 
-  // Rebuilds every cached table from the database.
-  void Reload();
-  // Reloads when another process (the admin commands) changed the database
-  // since the last call; true when it did.
+  // Rebuilds every cached table from the database; false (the tables kept
+  // as they were) when it cannot be read.
+  bool Reload();
+  // Reloads when another process (another instance, the admin commands)
+  // changed the database since the last call; true when it did.
   bool ReloadIfChanged();
 
   // Receives one line per refused login or upload (address, name, reason).
@@ -116,6 +117,7 @@ class Service {
   Reply Text(int status, const std::string& text);
   Reply NotFound();
   Reply Refused(const Check& check, int status, const std::string& why);
+  Reply Unavailable(Check& check);
   void Audit(const std::string& what, const std::string& address, const std::string& name, const std::string& why);
 
   class HashSlot;
@@ -123,7 +125,7 @@ class Service {
   bool Verify(const std::string& hash, const std::string& password);
   std::optional<std::string> MakeHash(const std::string& password);
 
-  std::string BuildTable(int week, int64_t table);
+  std::optional<std::string> BuildTable(int week, int64_t table);
   void RebuildTable(int week, int64_t table);
 
   const Config cfg_;
