@@ -346,7 +346,11 @@ std::unique_ptr<SqlDb> OpenPostgres(const std::string& url, std::string& error) 
   }
   PQconninfoFree(options);
   auto db = std::make_unique<PgDb>(url);
-  if (!db->Migrate(error)) return nullptr;
+  if (!db->Migrate(error)) {
+    if (error.find("permission denied") != std::string::npos)
+      error = "the database user lacks permissions: " + error;
+    return nullptr;
+  }
   db->DataVersion();  // starts listening
   return db;
 }

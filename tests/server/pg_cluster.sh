@@ -1,0 +1,63 @@
+# A throw-away PostgreSQL cluster for the score server's tests, sourced by
+# them: initdb into a temporary folder as an unprivileged user (the user
+# nobody when the tests run as root: PostgreSQL refuses to run as root), then
+# pg_ctl on a free loopback port. No system service is used.
+#
+#   pg_cluster_start DIR   creates and starts it; sets PG_PORT, PG_SOCK, and
+#                          PG_URL (the role thornwick, owner of the database
+#                          scores, with a password, over TCP)
+#   pg_cluster_sql SQL     runs SQL as the superuser (database postgres)
+#   pg_cluster_ctl ARGS    pg_ctl on it (stop, start, restart ...)
+#   pg_cluster_stop        stops it (fast)
+# Returns 77 from pg_cluster_start when PostgreSQL is not installed.
+
+PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2> /dev/null | sort -V | tail -1)
+PG_PASSWORD=thorn-secret-7Q
+
+pg_as_owner() {
+  if [ "$(id -u)" = 0 ]; then
+    setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all -- "$@"
+  else
+    "$@"
+  fi
+}
+
+pg_free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+pg_cluster_start() {
+  PG_DIR=$1
+  if [ -z "$PG_BIN" ] || [ ! -x "$PG_BIN/initdb" ]; then
+    echo "SKIP: PostgreSQL is not installed (the Debian package postgresql; scripts/setup.sh installs it)"
+    return 77
+  fi
+  mkdir -p "$PG_DIR/sock"
+  [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$PG_DIR"
+  PG_PORT=$(pg_free_port)
+  PG_SOCK=$PG_DIR/sock
+  pg_as_owner "$PG_BIN/initdb" -D "$PG_DIR/data" -U postgres -A trust --auth-host=scram-sha-256 -E UTF8 \
+    --locale=C.UTF-8 --no-sync > "$PG_DIR/initdb.log" 2>&1 || { cat "$PG_DIR/initdb.log"; return 1; }
+  # fsync off: the tests end server instances and restart PostgreSQL, but
+  # never the machine, so what PostgreSQL has written is kept.
+  pg_cluster_ctl start -w -t 30 -o "-p $PG_PORT -k $PG_SOCK -c listen_addresses=127.0.0.1 -c fsync=off" \
+    > /dev/null || { cat "$PG_DIR/log"; return 1; }
+  pg_cluster_sql "CREATE ROLE thornwick LOGIN PASSWORD '$PG_PASSWORD'" &&
+    pg_cluster_sql "CREATE DATABASE scores OWNER thornwick" &&
+    pg_cluster_sql "CREATE ROLE visitor LOGIN PASSWORD 'visitor-pw'" || return 1
+  PG_URL="postgresql://thornwick:$PG_PASSWORD@127.0.0.1:$PG_PORT/scores"
+}
+
+pg_cluster_ctl() {
+  pg_as_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/log" "$@"
+}
+
+pg_cluster_sql() {
+  pg_as_owner "$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$PG_SOCK" -p "$PG_PORT" -U postgres -d "${2:-postgres}" \
+    -tA -c "$1"
+}
+
+pg_cluster_stop() {
+  [ -n "${PG_DIR:-}" ] && [ -d "$PG_DIR/data" ] && pg_cluster_ctl stop -m immediate > /dev/null 2>&1
+  return 0
+}
