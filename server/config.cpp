@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -113,6 +114,20 @@ bool LoadConfig(const std::string& path, Config& cfg, std::string& error) {
     }
     if (key == "database_url") {
       cfg.database = value;
+      continue;
+    }
+    if (key == "trusted_proxies") {
+      cfg.trustedProxies.clear();
+      for (size_t at = 0; at <= value.size();) {
+        const size_t comma = std::min(value.find(',', at), value.size());
+        const std::string a = media::Trim(value.substr(at, comma - at));
+        at = comma + 1;
+        if (!ValidBindAddress(a)) {
+          error = where + "trusted_proxies needs numeric addresses separated by commas, not \"" + a + "\"";
+          return false;
+        }
+        cfg.trustedProxies.push_back(a);
+      }
       continue;
     }
     if (key == "database" || key == "bind" || key == "access_log" || key == "audit_log") {

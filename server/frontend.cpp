@@ -35,6 +35,7 @@ struct Frontend::Connection {
 struct Frontend::Exchange {
   Connection* conn = nullptr;
   std::string method, path, account;
+  std::string client;  // the client's address (behind a trusted proxy, the one it names)
   int64_t startMs = 0;
   int status = 0;
   size_t bytes = 0;
@@ -260,7 +261,7 @@ Frontend::Connection* Frontend::Opened(MHD_Connection* c) {
   std::lock_guard<std::mutex> lock(connM_);
   conn->index = conns_.size();
   conns_.push_back(conn);
-  if (++perAddress_[conn->addressKey] > cfg_.maxConnectionsPerAddress) {
+  if (++perAddress_[conn->addressKey] > cfg_.maxConnectionsPerAddress && !IsTrustedProxy(cfg_, conn->address)) {
     // Over the cap: ended before a byte is read.
     conn->overCap = true;
     conn->deadlineMs = 0;
@@ -351,7 +352,8 @@ int Frontend::OnRequest(MHD_Connection* c, const char* url, const char* method, 
   req.path = ex->path;
   req.week = Value(c, MHD_GET_ARGUMENT_KIND, "week");
   req.input = Value(c, MHD_GET_ARGUMENT_KIND, "input");
-  req.address = ex->conn ? ex->conn->address : "?";
+  req.address = ex->client =
+      ClientAddress(cfg_, ex->conn ? ex->conn->address : "?", Value(c, MHD_HEADER_KIND, "X-Real-IP"));
   auto job = std::make_unique<Job>();
   std::optional<Reply> now = service_.Begin(req, job->check);
   if (now) return Respond(c, ex, *now);
@@ -427,7 +429,8 @@ void Frontend::Completed(MHD_Connection*, Exchange* ex, bool ok) {
   if (ex->conn) ex->conn->deadlineMs = NowMs() + cfg_.requestTimeoutSec * 1000LL;  // the next request on it
   if (access_.enabled()) {
     // Never the query: its tokens carry the password, merely scrambled.
-    std::string line = (ex->conn ? ex->conn->address : std::string("?")) + " \"" + ex->method + " " +
+    const std::string client = !ex->client.empty() ? ex->client : ex->conn ? ex->conn->address : "?";
+    std::string line = client + " \"" + ex->method + " " +
                        ex->path.substr(0, 200) + "\" " + (ok && ex->status ? std::to_string(ex->status) : "-") + " " +
                        std::to_string(ex->bytes) + " " + std::to_string(NowMs() - ex->startMs) + "ms";
     if (!ex->account.empty()) {

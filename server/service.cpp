@@ -143,6 +143,18 @@ std::string AddressKey(const std::string& address) {
   return std::string(buf) + "/64";
 }
 
+bool IsTrustedProxy(const Config& cfg, const std::string& peer) {
+  const std::string key = AddressKey(peer);
+  return std::any_of(cfg.trustedProxies.begin(), cfg.trustedProxies.end(),
+                     [&](const std::string& p) { return p == peer || AddressKey(p) == key; });
+}
+
+std::string ClientAddress(const Config& cfg, const std::string& peer, const std::string& realIp) {
+  unsigned char buf[16];
+  const bool address = inet_pton(AF_INET, realIp.c_str(), buf) == 1 || inet_pton(AF_INET6, realIp.c_str(), buf) == 1;
+  return address && IsTrustedProxy(cfg, peer) ? realIp : peer;
+}
+
 // ---- record plausibility --------------------------------------------------------
 
 bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& r, std::string& reason) {

@@ -171,6 +171,12 @@ bool ValidUserName(const std::string& name);
 // (also when written IPv4-mapped), or the /64 network of an IPv6 address.
 std::string AddressKey(const std::string& address);
 
+// The client of a request from peer: the address in realIp (the X-Real-IP
+// header) when peer is one of the trusted proxies and realIp is an address,
+// otherwise peer.
+std::string ClientAddress(const Config& cfg, const std::string& peer, const std::string& realIp);
+bool IsTrustedProxy(const Config& cfg, const std::string& peer);
+
 // The week number the game sends with every request.
 int CurrentWeek();
 

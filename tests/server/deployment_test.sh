@@ -48,7 +48,7 @@ export THORNWICK_DATABASE_URL=$PG_URL
 cat > "$work/server.conf" << CONF
 threads = 2
 max_level = 1000
-max_connections_per_address = 1000
+trusted_proxies = 127.0.0.1
 attempts_per_address_per_minute = 1000000
 failures_per_address_per_minute = 1000000
 failures_per_address_and_name_per_minute = 1000000

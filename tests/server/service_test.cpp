@@ -342,7 +342,8 @@ TEST(ServerConfig, ReadsKeysAndRejectsBadLines) {
   {
     std::ofstream f(path);
     f << "# comment\nport = 8080\nmotd = one\nmotd = two\r\nhash_memory_kib = 8\n"
-         "failures_per_address_and_name_per_minute=4\nbind = 127.0.0.1\naccess_log = /tmp/x.log\n";
+         "failures_per_address_and_name_per_minute=4\nbind = 127.0.0.1\naccess_log = /tmp/x.log\n"
+         "database_url = postgresql://scores@db.example.org/scores\ntrusted_proxies = 10.0.0.1, ::1\n";
   }
   server::Config cfg;
   std::string error;
@@ -350,6 +351,12 @@ TEST(ServerConfig, ReadsKeysAndRejectsBadLines) {
   EXPECT_EQ(cfg.port, 8080);
   EXPECT_EQ(cfg.motd, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(cfg.hashMemKiB, 8u);
+  EXPECT_EQ(cfg.database, "postgresql://scores@db.example.org/scores");
+  EXPECT_EQ(cfg.trustedProxies, (std::vector<std::string>{"10.0.0.1", "::1"}));
+  // Behind a trusted proxy the client is the one it names; nobody else can name one.
+  EXPECT_EQ(server::ClientAddress(cfg, "10.0.0.1", "203.0.113.9"), "203.0.113.9");
+  EXPECT_EQ(server::ClientAddress(cfg, "10.0.0.1", "not an address"), "10.0.0.1");
+  EXPECT_EQ(server::ClientAddress(cfg, "10.0.0.2", "203.0.113.9"), "10.0.0.2");
   EXPECT_EQ(cfg.failuresPerAddressAndNamePerMinute, 4);
   EXPECT_EQ(cfg.bindAddress, "127.0.0.1");
   EXPECT_EQ(cfg.accessLog, "/tmp/x.log");
@@ -370,6 +377,9 @@ TEST(ServerConfig, ReadsKeysAndRejectsBadLines) {
       {"\n\nport = 1\nport = 2\n", ":4: port is given twice (first on line 3)"},
       {"bind = localhost\n", ":1: bind needs a numeric"},
       {"database =\n", ":1: database needs a value"},
+      {"database_url = scores.db\n", ":1: database_url needs a postgresql:// URL"},
+      {"database = a.db\ndatabase_url = postgresql://h/db\n", ":2: give database or database_url, not both"},
+      {"trusted_proxies = 10.0.0.1, nginx\n", ":1: trusted_proxies needs numeric addresses"},
       {"attempts_per_name_per_minute = 4\n", "replaced by failures_per_address_and_name_per_minute"},
       {"max_connections = 10\nmax_connections_per_address = 64\n",
        "max_connections_per_address (64) must not exceed max_connections (10)"},

@@ -24,6 +24,7 @@ namespace {
 using server::Store;
 
 enum class Engine { Sqlite, Postgres };
+void PrintTo(Engine e, std::ostream* os) { *os << (e == Engine::Sqlite ? "SQLite" : "PostgreSQL"); }
 
 const char* AdminUrl() { return std::getenv("THORNWICK_TEST_POSTGRES"); }
 
