@@ -559,14 +559,15 @@ std::optional<std::string> Service::BuildTable(int week, int64_t table) {
 }
 
 // A table the database cannot give now keeps what was served before.
-void Service::RebuildTable(int week, int64_t table) {
+bool Service::RebuildTable(int week, int64_t table) {
   std::lock_guard<std::mutex> order(rebuildM_);
   std::optional<std::string> built = BuildTable(week, table);
-  if (!built) return;
+  if (!built) return false;
   auto body = std::make_shared<const std::string>(std::move(*built));
   std::unique_lock<std::shared_mutex> lock(cacheM_);
   if (body->empty()) cache_.erase({week, table});
   else cache_[{week, table}] = std::move(body);
+  return true;
 }
 
 bool Service::Reload() {
@@ -586,7 +587,12 @@ bool Service::Reload() {
 
 bool Service::ReloadIfChanged() {
   const int64_t v = store_.DataVersion();
-  if (v == dataVersion_) return false;
+  bool changed = false;
+  for (const auto& [week, table] : store_.ChangedTables()) {
+    changed = true;
+    if (!RebuildTable(week, table)) dataVersion_ = -1;  // all of them at the next call
+  }
+  if (v == dataVersion_) return changed;
   // Tried again at the next call when the database could not be read.
   if (Reload()) dataVersion_ = v;
   return true;

@@ -126,7 +126,7 @@ class Service {
   std::optional<std::string> MakeHash(const std::string& password);
 
   std::optional<std::string> BuildTable(int week, int64_t table);
-  void RebuildTable(int week, int64_t table);
+  bool RebuildTable(int week, int64_t table);
 
   const Config cfg_;
   Store& store_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -46,6 +47,10 @@ class SqlDb {
   // Changes whenever the data may have changed through another connection
   // (another instance, the admin commands) since the last call; cheap.
   virtual int64_t DataVersion() = 0;
+  // The tables (week, table) another connection changed, as far as the
+  // engine can tell, since the last call (after DataVersion, which reads
+  // the news); any other change moves DataVersion.
+  virtual std::vector<std::pair<int, int64_t>> ChangedTables() { return {}; }
   // A consistent copy of the whole database, taken while it serves.
   virtual bool Backup(const std::string& path, std::string& error) = 0;
   // "SQLite" or "PostgreSQL".

@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "server/sql.h"
 
@@ -51,12 +53,18 @@ const char* const kSchema =
     " level INTEGER NOT NULL, mode INTEGER NOT NULL, flags INTEGER NOT NULL, quit INTEGER NOT NULL,"
     " best TEXT NOT NULL, PRIMARY KEY (week, tbl, user_id));"
     "CREATE INDEX records_rank ON records (week, tbl, score DESC, stamp);"
-    "CREATE FUNCTION tw_changed() RETURNS trigger LANGUAGE plpgsql AS"
+    // A record's notice names its table ("week table"); an account's names
+    // none (its records may be in any table).
+    "CREATE FUNCTION tw_record_changed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP = 'DELETE' THEN PERFORM pg_notify('thornwick_changes', OLD.week || ' ' || OLD.tbl);"
+    " ELSE PERFORM pg_notify('thornwick_changes', NEW.week || ' ' || NEW.tbl); END IF;"
+    " RETURN NULL; END $$;"
+    "CREATE FUNCTION tw_user_changed() RETURNS trigger LANGUAGE plpgsql AS"
     " $$ BEGIN PERFORM pg_notify('thornwick_changes', ''); RETURN NULL; END $$;"
     "CREATE TRIGGER records_changed AFTER INSERT OR UPDATE OR DELETE ON records"
-    " FOR EACH ROW EXECUTE FUNCTION tw_changed();"
+    " FOR EACH ROW EXECUTE FUNCTION tw_record_changed();"
     "CREATE TRIGGER users_changed AFTER UPDATE OF name, banned OR DELETE ON users"
-    " FOR EACH ROW EXECUTE FUNCTION tw_changed();"
+    " FOR EACH ROW EXECUTE FUNCTION tw_user_changed();"
     "INSERT INTO tw_meta VALUES ('layout', 1), ('name_key_version', 0);";
 
 constexpr int64_t kSchemaLock = 0x74776d6967726174;  // advisory lock key of the schema's creation
@@ -66,7 +74,13 @@ constexpr int64_t kSchemaLock = 0x74776d6967726174;  // advisory lock key of the
 PGconn* Connect(const std::string& url) {
   const char* keys[] = {"connect_timeout", "client_encoding", "application_name", "dbname", nullptr};
   const char* values[] = {"5", "UTF8", "thornwick_server", url.c_str(), nullptr};
-  return PQconnectdbParams(keys, values, 1);
+  PGconn* c = PQconnectdbParams(keys, values, 1);
+  // The server's notices (a connection ended by a restart, for one) go to
+  // standard error, marked as the database's.
+  PQsetNoticeProcessor(
+      c, [](void*, const char* message) { std::fprintf(stderr, "thornwick_server: database says: %s", message); },
+      nullptr);
+  return c;
 }
 
 std::string Message(const PGconn* c) {
@@ -193,12 +207,15 @@ class PgDb final : public SqlDb {
     std::lock_guard<std::mutex> lock(listenM_);
     PGconn* c = listener_.raw();
     if (c && PQstatus(c) == CONNECTION_OK && PQconsumeInput(c)) {
-      bool seen = false;
+      bool all = false;
       while (PGnotify* n = PQnotifies(c)) {
-        seen = true;
+        int week = 0;
+        long long table = 0;
+        if (std::sscanf(n->extra, "%d %lld", &week, &table) == 2) tables_.insert({week, table});
+        else all = true;
         PQfreemem(n);
       }
-      if (seen) ++version_;
+      if (all) ++version_;
       return version_;
     }
     std::string error;
@@ -206,6 +223,12 @@ class PgDb final : public SqlDb {
     return version_;
   }
 
+  std::vector<std::pair<int, int64_t>> ChangedTables() override {
+    std::lock_guard<std::mutex> lock(listenM_);
+    std::vector<std::pair<int, int64_t>> out(tables_.begin(), tables_.end());
+    tables_.clear();
+    return out;
+  }
   bool Backup(const std::string& path, std::string& error) override;
   const char* Engine() const override { return "PostgreSQL"; }
 
@@ -220,6 +243,7 @@ class PgDb final : public SqlDb {
   std::mutex listenM_;
   PgConn listener_;
   int64_t version_ = 0;
+  std::set<std::pair<int, int64_t>> tables_;  // named by notices, not yet taken
 };
 
 bool PgDb::Migrate(std::string& error) {

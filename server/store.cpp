@@ -184,6 +184,7 @@ bool Store::ReKey(std::string& error) {
 }
 
 int64_t Store::DataVersion() { return db_->DataVersion(); }
+std::vector<std::pair<int, int64_t>> Store::ChangedTables() { return db_->ChangedTables(); }
 
 // ---- accounts ---------------------------------------------------------------
 

@@ -109,6 +109,9 @@ class Store {
   // Changes when another connection (another instance, the admin commands)
   // has changed the database since the last call.
   int64_t DataVersion();
+  // After DataVersion: the tables (week, table) changed through other
+  // connections besides, where the engine names them (PostgreSQL).
+  std::vector<std::pair<int, int64_t>> ChangedTables();
 
  private:
   bool ReKey(std::string& error);

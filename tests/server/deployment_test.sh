@@ -113,22 +113,9 @@ check "a record stored through a is served by b" test -n "$seen"
 
 # ---- nginx in front of both ------------------------------------------------------
 LB=$(pg_free_port)
-mkdir -p "$work/nginx"
-chmod 777 "$work/nginx"
 nginx_conf() {  # the upstream block names both instances' current ports
-cat > "$work/nginx.conf" << CONF
-daemon on;
-pid $work/nginx.pid;
-worker_processes 1;
-error_log $work/nginx/error.log;
-events { worker_connections 512; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
+  nginx_conf_head "$work" > "$work/nginx.conf"
+  cat >> "$work/nginx.conf" << CONF
   upstream thornwick {
     server 127.0.0.1:${PORT[a]} max_fails=1 fail_timeout=5s;
     server 127.0.0.1:${PORT[b]} max_fails=1 fail_timeout=5s;
@@ -138,9 +125,6 @@ http {
     listen 127.0.0.1:$LB;
     location / {
       proxy_pass http://thornwick;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      proxy_set_header X-Real-IP \$remote_addr;
       proxy_connect_timeout 2s;
       proxy_read_timeout 10s;
     }
@@ -206,7 +190,7 @@ stoppedAt=$(wc -l < "$work/burst2")
 sleep 1.5
 table=$("$CLIENT" fetch "$LB" 101)
 refusedDuring=$(tail -n +"$((stoppedAt + 1))" "$work/burst2" | grep -c ' 503$')
-pg_cluster_ctl start -w -t 30 -o "-p $PG_PORT -k $PG_SOCK -c listen_addresses=127.0.0.1 -c fsync=off" > /dev/null
+pg_cluster_ctl start -w -t 30 -o "$PG_OPTIONS" > /dev/null
 startedAt=$(wc -l < "$work/burst2")
 back=0
 for name in a b; do

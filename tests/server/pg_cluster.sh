@@ -3,12 +3,16 @@
 # nobody when the tests run as root: PostgreSQL refuses to run as root), then
 # pg_ctl on a free loopback port. No system service is used.
 #
-#   pg_cluster_start DIR   creates and starts it; sets PG_PORT, PG_SOCK, and
+#   pg_cluster_start DIR   creates and starts it; sets PG_PORT, PG_SOCK,
+#                          PG_OPTIONS (for pg_cluster_ctl start -o), and
 #                          PG_URL (the role thornwick, owner of the database
 #                          scores, with a password, over TCP)
 #   pg_cluster_sql SQL     runs SQL as the superuser (database postgres)
 #   pg_cluster_ctl ARGS    pg_ctl on it (stop, start, restart ...)
 #   pg_cluster_stop        stops it (fast)
+#   nginx_conf_head DIR    the start of an nginx configuration (its pid,
+#                          logs and temporary files under DIR, the proxy
+#                          settings), up to an open http block
 # Returns 77 from pg_cluster_start when PostgreSQL is not installed.
 
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2> /dev/null | sort -V | tail -1)
@@ -38,9 +42,11 @@ pg_cluster_start() {
   PG_SOCK=$PG_DIR/sock
   pg_as_owner "$PG_BIN/initdb" -D "$PG_DIR/data" -U postgres -A trust --auth-host=scram-sha-256 -E UTF8 \
     --locale=C.UTF-8 --no-sync > "$PG_DIR/initdb.log" 2>&1 || { cat "$PG_DIR/initdb.log"; return 1; }
-  # fsync off: the tests end server instances and restart PostgreSQL, but
-  # never the machine, so what PostgreSQL has written is kept.
-  pg_cluster_ctl start -w -t 30 -o "-p $PG_PORT -k $PG_SOCK -c listen_addresses=127.0.0.1 -c fsync=off" \
+  # fsync off unless PG_FSYNC=on: the tests end server instances and
+  # restart PostgreSQL, but never the machine, so what PostgreSQL has
+  # written is kept.
+  PG_OPTIONS="-p $PG_PORT -k $PG_SOCK -c listen_addresses=127.0.0.1 -c fsync=${PG_FSYNC:-off}"
+  pg_cluster_ctl start -w -t 30 -o "$PG_OPTIONS" \
     > /dev/null || { cat "$PG_DIR/log"; return 1; }
   pg_cluster_sql "CREATE ROLE thornwick LOGIN PASSWORD '$PG_PASSWORD'" &&
     pg_cluster_sql "CREATE DATABASE scores OWNER thornwick" &&
@@ -60,4 +66,25 @@ pg_cluster_sql() {
 pg_cluster_stop() {
   [ -n "${PG_DIR:-}" ] && [ -d "$PG_DIR/data" ] && pg_cluster_ctl stop -m immediate > /dev/null 2>&1
   return 0
+}
+
+nginx_conf_head() {
+  mkdir -p "$1/nginx"
+  chmod 777 "$1/nginx"  # its workers run as nobody when it starts as root
+  cat << CONF
+pid $1/nginx.pid;
+worker_processes 1;
+error_log $1/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $1/nginx/body;
+  proxy_temp_path $1/nginx/proxy;
+  fastcgi_temp_path $1/nginx/fastcgi;
+  uwsgi_temp_path $1/nginx/uwsgi;
+  scgi_temp_path $1/nginx/scgi;
+  proxy_http_version 1.1;
+  proxy_set_header Connection "";
+  proxy_set_header X-Real-IP \$remote_addr;
+CONF
 }

@@ -31,6 +31,7 @@ const char* AdminUrl() { return std::getenv("THORNWICK_TEST_POSTGRES"); }
 // Runs SQL on a PostgreSQL database given by URL; false with the message.
 bool PgExec(const std::string& url, const std::string& sql, std::string* message = nullptr) {
   PGconn* c = PQconnectdb(url.c_str());
+  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
   PGresult* r = PQexec(c, sql.c_str());
   const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
   if (!ok && message) *message = PQerrorMessage(c);
@@ -191,12 +192,14 @@ TEST_P(StoreEngines, TwoInstancesShareOneDatabase) {
   std::unique_ptr<Store> other = db->Open();
   const int64_t before = other->DataVersion();
   ASSERT_EQ(Put(alice, 10, "Alice"), Store::PutResult::Stored);
-  int64_t after = before;
-  for (int i = 0; i < 200 && after == before; ++i) {
+  // The other hears of it: the table named (PostgreSQL), or any change (SQLite).
+  bool heard = false;
+  for (int i = 0; i < 200 && !heard; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    after = other->DataVersion();
+    heard = other->DataVersion() != before;
+    for (const auto& t : other->ChangedTables()) heard |= t == std::make_pair(269, int64_t{2});
   }
-  EXPECT_NE(after, before);
+  EXPECT_TRUE(heard);
   EXPECT_EQ(other->BestRecords(269, 2, 30)->at(0).Score, 10);
 
   std::atomic<int> failed{0};
