@@ -42,19 +42,8 @@ PG_FSYNC=on pg_cluster_start "$WORK/pg" > /dev/null
 
 # Limits lifted (every request comes from 127.0.0.1), a cheap hash: the
 # figures are about the store and the serving, not argon2id.
-cat > "$WORK/server.conf" << CONF
-threads = 2
-max_level = 1000
-trusted_proxies = 127.0.0.1
-attempts_per_address_per_minute = 1000000
-failures_per_address_per_minute = 1000000
-failures_per_address_and_name_per_minute = 1000000
-registrations_per_address_per_hour = 1000000
-hash_ops = 1
-hash_memory_kib = 8
-audit_log =
-stats_interval = 0
-CONF
+loadtest_server_conf > "$WORK/server.conf"
+echo "audit_log =" >> "$WORK/server.conf"
 # The two PostgreSQL instances share this machine's two cores: one polling
 # thread each, as many in all as the one SQLite instance has.
 sed 's/^threads = 2/threads = 1/' "$WORK/server.conf" > "$WORK/half.conf"

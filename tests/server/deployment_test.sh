@@ -45,18 +45,7 @@ pg_cluster_start "$work/pg" || exit $?
 # The URL comes through the environment, never the command line.
 export THORNWICK_DATABASE_URL=$PG_URL
 
-cat > "$work/server.conf" << CONF
-threads = 2
-max_level = 1000
-trusted_proxies = 127.0.0.1
-attempts_per_address_per_minute = 1000000
-failures_per_address_per_minute = 1000000
-failures_per_address_and_name_per_minute = 1000000
-registrations_per_address_per_hour = 1000000
-hash_ops = 1
-hash_memory_kib = 8
-stats_interval = 0
-CONF
+loadtest_server_conf > "$work/server.conf"
 
 start_instance() {  # NAME: starts it on a free port; sets PID[NAME], PORT[NAME]
   local name=$1

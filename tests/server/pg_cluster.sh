@@ -10,6 +10,9 @@
 #   pg_cluster_sql SQL     runs SQL as the superuser (database postgres)
 #   pg_cluster_ctl ARGS    pg_ctl on it (stop, start, restart ...)
 #   pg_cluster_stop        stops it (fast)
+#   loadtest_server_conf   a server configuration for many requests from
+#                          loopback behind nginx: limits lifted, a cheap
+#                          hash, levels up to 1000 (table 100 level + 1)
 #   nginx_conf_head DIR    the start of an nginx configuration (its pid,
 #                          logs and temporary files under DIR, the proxy
 #                          settings), up to an open http block
@@ -86,5 +89,20 @@ http {
   proxy_http_version 1.1;
   proxy_set_header Connection "";
   proxy_set_header X-Real-IP \$remote_addr;
+CONF
+}
+
+loadtest_server_conf() {
+  cat << CONF
+threads = 2
+max_level = 1000
+trusted_proxies = 127.0.0.1
+attempts_per_address_per_minute = 1000000
+failures_per_address_per_minute = 1000000
+failures_per_address_and_name_per_minute = 1000000
+registrations_per_address_per_hour = 1000000
+hash_ops = 1
+hash_memory_kib = 8
+stats_interval = 0
 CONF
 }
