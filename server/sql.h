@@ -64,5 +64,8 @@ std::unique_ptr<SqlDb> OpenPostgres(const std::string& url, std::string& error);
 
 // A URL with its password (if any) replaced by "***", for messages and logs.
 std::string RedactUrl(const std::string& url);
+// text with every appearance of url's password replaced by "***" (libpq
+// quotes parts of a malformed URL in its messages).
+std::string HideSecret(const std::string& text, const std::string& url);
 
 }  // namespace server

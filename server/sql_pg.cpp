@@ -359,6 +359,22 @@ std::string RedactUrl(const std::string& url) {
   return out;
 }
 
+std::string HideSecret(const std::string& text, const std::string& url) {
+  const std::string redacted = RedactUrl(url);
+  // The password is what RedactUrl took out: the part of url where the two differ.
+  size_t head = 0;
+  while (head < url.size() && head < redacted.size() && url[head] == redacted[head]) ++head;
+  size_t tail = 0;
+  while (tail < url.size() - head && tail < redacted.size() - head &&
+         url[url.size() - 1 - tail] == redacted[redacted.size() - 1 - tail])
+    ++tail;
+  const std::string secret = url.substr(head, url.size() - head - tail);
+  std::string out = text;
+  if (secret.size() < 2) return out;
+  for (size_t at; (at = out.find(secret)) != std::string::npos;) out.replace(at, secret.size(), "***");
+  return out;
+}
+
 std::unique_ptr<SqlDb> OpenPostgres(const std::string& url, std::string& error) {
   char* parseError = nullptr;
   PQconninfoOption* options = PQconninfoParse(url.c_str(), &parseError);

@@ -137,6 +137,7 @@ bool Store::Open(const std::string& where, std::string& error) {
   const bool postgres = where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
   db_ = postgres ? OpenPostgres(where, error) : OpenSqlite(where, error);
   if (db_ && !ReKey(error)) db_.reset();
+  if (postgres) error = HideSecret(error, where);
   return db_ != nullptr;
 }
 

@@ -79,6 +79,8 @@ check "a user without permissions is refused at start" refused \
   "postgresql://visitor:visitor-pw@127.0.0.1:$PG_PORT/scores" "lacks permissions"
 check "a malformed URL is refused at start" refused "postgresql://thornwick:$PG_PASSWORD@127.0.0.1:x/scores" \
   "invalid integer value"
+check "a malformed password is refused at start, and not shown" refused \
+  "postgresql://thornwick:$PG_PASSWORD%ZZ@127.0.0.1:$PG_PORT/scores" "percent-encoded"
 
 # ---- two instances, one database -------------------------------------------------
 start_instance a

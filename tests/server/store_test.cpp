@@ -361,3 +361,25 @@ INSTANTIATE_TEST_SUITE_P(Engines, StoreEngines, ::testing::Values(Engine::Sqlite
                          [](const ::testing::TestParamInfo<Engine>& i) {
                            return std::string(i.param == Engine::Sqlite ? "SQLite" : "PostgreSQL");
                          });
+
+// Database URLs are shown without their password, and libpq's messages that
+// quote a malformed URL lose it too.
+TEST(StoreUrls, ThePasswordIsNeverShown) {
+  struct Case {
+    std::string url, shown;
+  } const cases[] = {
+      {"postgresql://thornwick:pw-1@db.example.org:5432/scores", "postgresql://thornwick:***@db.example.org:5432/scores"},
+      {"postgres://thornwick:p@ss@db/scores", "postgres://thornwick:***@db/scores"},
+      {"postgresql://db/scores?user=thornwick&password=pw-2&sslmode=require",
+       "postgresql://db/scores?user=thornwick&password=***&sslmode=require"},
+      {"postgresql://thornwick@db/scores", "postgresql://thornwick@db/scores"},
+      {"scores.db", "scores.db"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(server::RedactUrl(c.url), c.shown) << c.url;
+  const std::string bad = "postgresql://thornwick:se%ZZcret@db/scores";
+  server::Store store;
+  std::string error;
+  EXPECT_FALSE(store.Open(bad, error));
+  EXPECT_NE(error.find("malformed"), std::string::npos) << error;
+  EXPECT_EQ(error.find("cret"), std::string::npos) << error;
+}
