@@ -69,11 +69,15 @@ const char* const kSchema =
 
 constexpr int64_t kSchemaLock = 0x74776d6967726174;  // advisory lock key of the schema's creation
 
-// One connection: the URL's parameters with a connect time-out and UTF-8
-// text unless the URL says otherwise.
+// One connection: the URL's parameters, and unless the URL says otherwise a
+// connect time-out, UTF-8 text, and a database that stops answering (a
+// cable pulled, a host gone) noticed within seconds rather than the
+// system's TCP time-outs, so that no request waits on it for long.
 PGconn* Connect(const std::string& url) {
-  const char* keys[] = {"connect_timeout", "client_encoding", "application_name", "dbname", nullptr};
-  const char* values[] = {"5", "UTF8", "thornwick_server", url.c_str(), nullptr};
+  const char* keys[] = {"connect_timeout", "client_encoding", "application_name", "keepalives_idle",
+                        "keepalives_interval", "keepalives_count", "tcp_user_timeout", "options", "dbname", nullptr};
+  const char* values[] = {"5", "UTF8", "thornwick_server", "5", "2", "3", "10000", "-c statement_timeout=10s",
+                          url.c_str(), nullptr};
   PGconn* c = PQconnectdbParams(keys, values, 1);
   // The server's notices (a connection ended by a restart, for one) go to
   // standard error, marked as the database's.

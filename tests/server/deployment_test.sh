@@ -204,6 +204,30 @@ check "both instances reconnect by themselves" test "$back" = 2
 check "uploads through nginx succeed again" test \
   "$(tail -n +"$((startedAt + 1))" "$work/burst2" | grep -c -E ' (stored|kept)$')" -gt 0
 
+# ---- an SQLite database moved in -----------------------------------------------
+# One server on an SQLite file, then its accounts and records copied into a
+# new PostgreSQL database by the admin command.
+pg_cluster_sql "CREATE DATABASE moved OWNER thornwick" > /dev/null
+THORNWICK_DATABASE_URL="" "$SERVER" --port 0 --bind 127.0.0.1 --config "$work/server.conf" --db "$work/old.db" \
+  > "$work/old.out" 2>&1 &
+old=$!
+for _ in $(seq 100); do grep -q "scores in SQLite" "$work/old.out" && break; sleep 0.05; done
+oldPort=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$work/old.out")
+"$CLIENT" login "$oldPort" Veteran oldpass > /dev/null
+"$CLIENT" upload "$oldPort" Veteran oldpass 7 > /dev/null
+kill "$old"
+wait "$old"
+movedUrl=${PG_URL%/scores}/moved
+reply=$(THORNWICK_DATABASE_URL=$movedUrl "$SERVER" admin --config "$work/server.conf" import "$work/old.db" 2>&1)
+check "an SQLite database moves into PostgreSQL" grep -q "imported 1 records of 1 accounts" <<< "$reply"
+reply=$(THORNWICK_DATABASE_URL=$movedUrl "$SERVER" admin --config "$work/server.conf" import "$work/old.db" 2>&1)
+check "never into a database with accounts" grep -q "empty one" <<< "$reply"
+THORNWICK_DATABASE_URL=$movedUrl start_instance moved
+reply=$("$CLIENT" login "${PORT[moved]}" Veteran oldpass)
+check "a moved account logs in with its password" test "${reply:0:20}" = "200 Password Correct"
+reply=$("$CLIENT" fetch "${PORT[moved]}" 701)
+check "a moved record is served" grep -q "^200 1007|Veteran|" <<< "$reply"
+
 # ---- the password is in no log ---------------------------------------------------
 check "the database password is written to no log" \
   bash -c "! grep -l -r -- '$PG_PASSWORD' '$work'/*.out '$work'/*.access '$work'/*.audit"
