@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLayout = 1;          // tw_meta 'layout' of the current schema
 constexpr size_t kPoolSize = 6;     // the workers, the table rebuilds, the admin commands
 constexpr auto kRetry = std::chrono::seconds(1);
-constexpr const char* kChannel = "thornwick_changes";
 
 // Created under one advisory lock, so that instances starting together do
 // not race; every change to what a table shows sends a notice on commit.
