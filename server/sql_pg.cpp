@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -72,12 +73,13 @@ constexpr int64_t kSchemaLock = 0x74776d6967726174;  // advisory lock key of the
 // connect time-out, UTF-8 text, and a database that stops answering (a
 // cable pulled, a host gone) noticed within seconds rather than the
 // system's TCP time-outs, so that no request waits on it for long.
-PGconn* Connect(const std::string& url) {
+// wait: false starts the connection without waiting for it (PQconnectPoll).
+PGconn* Connect(const std::string& url, bool wait = true) {
   const char* keys[] = {"connect_timeout", "client_encoding", "application_name", "keepalives_idle",
                         "keepalives_interval", "keepalives_count", "tcp_user_timeout", "options", "dbname", nullptr};
-  const char* values[] = {"5", "UTF8", "thornwick_server", "5", "2", "3", "10000", "-c statement_timeout=10s",
+  const char* values[] = {"3", "UTF8", "thornwick_server", "5", "2", "3", "10000", "-c statement_timeout=10s",
                           url.c_str(), nullptr};
-  PGconn* c = PQconnectdbParams(keys, values, 1);
+  PGconn* c = wait ? PQconnectdbParams(keys, values, 1) : PQconnectStartParams(keys, values, 1);
   // The server's notices (a connection ended by a restart, for one) go to
   // standard error, marked as the database's.
   PQsetNoticeProcessor(
@@ -182,7 +184,10 @@ class PgConn final : public SqlConn {
 
 class PgDb final : public SqlDb {
  public:
-  explicit PgDb(std::string url) : url_(std::move(url)), listener_(url_) {}
+  explicit PgDb(std::string url) : url_(std::move(url)) {}
+  ~PgDb() override {
+    if (listener_) PQfinish(listener_);
+  }
 
   SqlConn& Take() override {
     std::unique_lock<std::mutex> lock(m_);
@@ -205,13 +210,13 @@ class PgDb final : public SqlDb {
 
   // No round trip: the notices wait on the listening connection's socket.
   // A lost connection counts as a change (notices may have been missed),
-  // once it is back.
+  // once it is back. It is made again without waiting (the caller is the
+  // main loop, which must stay free to stop), one attempt a second.
   int64_t DataVersion() override {
     std::lock_guard<std::mutex> lock(listenM_);
-    PGconn* c = listener_.raw();
-    if (c && PQstatus(c) == CONNECTION_OK && PQconsumeInput(c)) {
+    if (listener_ && !connecting_ && PQstatus(listener_) == CONNECTION_OK && PQconsumeInput(listener_)) {
       bool all = false;
-      while (PGnotify* n = PQnotifies(c)) {
+      while (PGnotify* n = PQnotifies(listener_)) {
         int week = 0;
         long long table = 0;
         if (std::sscanf(n->extra, "%d %lld", &week, &table) == 2) tables_.insert({week, table});
@@ -221,9 +226,35 @@ class PgDb final : public SqlDb {
       if (all) ++version_;
       return version_;
     }
-    std::string error;
-    if (listener_.Ready(error) && listener_.Exec("LISTEN thornwick_changes", "LISTEN", error)) ++version_;
+    const auto now = Clock::now();
+    if (!connecting_) {
+      if (now - lastAttempt_ < kRetry) return version_;
+      if (listener_) PQfinish(listener_);
+      listener_ = Connect(url_, false);
+      connecting_ = listener_ && PQstatus(listener_) != CONNECTION_BAD;
+      lastAttempt_ = now;
+      if (!connecting_) return version_;
+    }
+    pollfd p{PQsocket(listener_), POLLIN | POLLOUT, 0};
+    const PostgresPollingStatusType state = ::poll(&p, 1, 0) > 0 ? PQconnectPoll(listener_) : PGRES_POLLING_READING;
+    if (state == PGRES_POLLING_OK) {
+      connecting_ = false;
+      PGresult* r = PQexec(listener_, "LISTEN thornwick_changes");
+      if (PQresultStatus(r) == PGRES_COMMAND_OK) ++version_;
+      PQclear(r);
+    } else if (state == PGRES_POLLING_FAILED || now - lastAttempt_ > std::chrono::seconds(5)) {
+      connecting_ = false;  // tried again a second after this attempt began
+    }
     return version_;
+  }
+
+  // At open: the first listening connection, waited for.
+  void Listen() {
+    std::lock_guard<std::mutex> lock(listenM_);
+    listener_ = Connect(url_);
+    PGresult* r = PQexec(listener_, "LISTEN thornwick_changes");
+    PQclear(r);
+    lastAttempt_ = Clock::now();
   }
 
   std::vector<std::pair<int, int64_t>> ChangedTables() override {
@@ -244,7 +275,9 @@ class PgDb final : public SqlDb {
   std::vector<std::unique_ptr<PgConn>> all_;
   std::vector<PgConn*> free_;
   std::mutex listenM_;
-  PgConn listener_;
+  PGconn* listener_ = nullptr;
+  bool connecting_ = false;  // PQconnectPoll is under way on listener_
+  Clock::time_point lastAttempt_{};
   int64_t version_ = 0;
   std::set<std::pair<int, int64_t>> tables_;  // named by notices, not yet taken
 };
@@ -394,7 +427,7 @@ std::unique_ptr<SqlDb> OpenPostgres(const std::string& url, std::string& error) 
       error = "the database user lacks permissions: " + error;
     return nullptr;
   }
-  db->DataVersion();  // starts listening
+  db->Listen();
   return db;
 }
 

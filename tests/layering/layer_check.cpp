@@ -146,7 +146,7 @@ const std::vector<Outside> kOutside = {
     {"app", {}, "reaches the machine only through media"},
     {"server",
      {"sqlite3.h", "libpq-fe.h", "sodium.h", "microhttpd.h", "arpa/inet.h", "fcntl.h", "netinet/in.h",
-      "spawn.h", "sys/resource.h", "sys/socket.h", "sys/stat.h", "sys/syscall.h", "sys/wait.h", "syslog.h",
+      "poll.h", "spawn.h", "sys/resource.h", "sys/socket.h", "sys/stat.h", "sys/syscall.h", "sys/wait.h", "syslog.h",
       "unistd.h"},
      "its two store engines (and pg_dump for backups), crypto and HTTP front end, and the POSIX calls it makes"},
     {"tools", {"ft2build.h", "vorbis/", "ogg/", "png.h", "zlib.h"},
