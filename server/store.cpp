@@ -147,6 +147,10 @@ bool Store::Open(const std::string& where, std::string& error) {
 // no new account or display name like them can be taken. Display names that
 // come to share a key stay with the oldest account.
 bool Store::ReKey(std::string& error) {
+  // Read first without a write transaction: an admin command opening a busy
+  // database must not wait for its write lock when there is nothing to do.
+  const auto current = Query(*db_, "SELECT value FROM tw_meta WHERE key = 'name_key_version'", {});
+  if (current && !current->rows.empty() && Int(current->rows[0][0]) == kNameKeyVersion) return true;
   bool newer = false;
   const bool ok = Transact(*db_, error, [&](SqlConn& c) {
     // One instance at a time; the others find the work done.
@@ -236,7 +240,6 @@ Store::PutResult Store::PutRecord(int week, int64_t table, const User& user, con
     // Which name the record is shown under.
     shownName = user.name;
     const std::string key = Key(r.Name);
-    if (!c.LockKey(key, error)) return false;
     if (key == Key(user.name)) {
       // The account's own name in another form, unless another account's
       // name has the same key (accounts older than a stricter key rule).
@@ -244,6 +247,9 @@ Store::PutResult Store::PutRecord(int week, int64_t table, const User& user, con
       if (!other) return false;
       if (other->rows.empty()) shownName = r.Name;
     } else {
+      // A display name may be bound below: no account or other binding of
+      // the same key may appear meanwhile.
+      if (!c.LockKey(key, error)) return false;
       const auto account = Query(c, "SELECT 1 FROM users WHERE name_key = $1", {key});
       const auto bound = Query(c, "SELECT user_id FROM display_names WHERE key = $1", {key});
       if (!account || !bound) return false;
