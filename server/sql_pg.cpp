@@ -102,9 +102,11 @@ class PgConn final : public SqlConn {
   ~PgConn() override { Close(); }
 
   // Connected, or connected again when the connection was lost (no sooner
-  // than a second after the last attempt).
+  // than a second after the last attempt). Never inside a transaction: its
+  // statements would run outside it on the new connection.
   bool Ready(std::string& error) {
     if (c_ && PQstatus(c_) == CONNECTION_OK) return true;
+    if (inTransaction_) return (error = "the connection to the database was lost: " + Message(c_), false);
     const auto now = Clock::now();
     if (c_ && now - lastAttempt_ < kRetry) return (error = "the database is unavailable: " + Message(c_), false);
     lastAttempt_ = now;
@@ -149,10 +151,18 @@ class PgConn final : public SqlConn {
     return ok;
   }
 
-  bool Begin(std::string& error) override { return Ready(error) && Exec("BEGIN", "BEGIN", error); }
+  bool Begin(std::string& error) override {
+    inTransaction_ = Ready(error) && Exec("BEGIN", "BEGIN", error);
+    return inTransaction_;
+  }
   // A transaction that failed part-way answers COMMIT with "ROLLBACK".
-  bool Commit(std::string& error) override { return Exec("COMMIT", "COMMIT", error); }
+  bool Commit(std::string& error) override {
+    inTransaction_ = false;
+    return c_ && PQstatus(c_) == CONNECTION_OK ? Exec("COMMIT", "COMMIT", error)
+                                               : (error = "the connection to the database was lost", false);
+  }
   void Rollback() override {
+    inTransaction_ = false;
     std::string ignored;
     if (c_ && PQstatus(c_) == CONNECTION_OK) Exec("ROLLBACK", "ROLLBACK", ignored);
   }
@@ -179,6 +189,7 @@ class PgConn final : public SqlConn {
   std::string url_;
   PGconn* c_ = nullptr;
   Clock::time_point lastAttempt_{};
+  bool inTransaction_ = false;
   std::map<const char*, std::string> prepared_;  // by the statement's (static) text
 };
 
