@@ -269,6 +269,30 @@ TEST_P(StoreEngines, AWriteThatDidNotHappenIsAFailure) {
   EXPECT_EQ(Put(alice, 10, "Alice"), Store::PutResult::Stored);
 }
 
+// A connection the database ends inside a transaction fails the rest of
+// it; it is not quietly replaced by a new one that would run the remaining
+// statements outside the transaction and "commit" them.
+TEST_P(StoreEngines, ALostConnectionEndsItsTransaction) {
+  if (GetParam() == Engine::Sqlite) GTEST_SKIP() << "an SQLite file has no connection to lose";
+  std::string error;
+  std::unique_ptr<server::SqlDb> sql = server::OpenPostgres(db->where, error);
+  ASSERT_TRUE(sql) << error;
+  server::SqlConn& c = sql->Take();
+  ASSERT_TRUE(c.Begin(error)) << error;
+  ASSERT_TRUE(c.Run("INSERT INTO tw_meta VALUES ('probe1', 1)", {}, nullptr, error)) << error;
+  ASSERT_TRUE(db->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                       " WHERE state = 'idle in transaction' AND datname = current_database()"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past the pause between reconnections
+  EXPECT_FALSE(c.Run("INSERT INTO tw_meta VALUES ('probe2', 1)", {}, nullptr, error));
+  EXPECT_FALSE(c.Run("INSERT INTO tw_meta VALUES ('probe3', 1)", {}, nullptr, error));
+  EXPECT_FALSE(c.Commit(error));
+  server::SqlResult probes;
+  EXPECT_TRUE(c.Run("SELECT COUNT(*) FROM tw_meta WHERE key LIKE 'probe%'", {}, &probes, error)) << error;
+  sql->Give(c);
+  ASSERT_EQ(probes.rows.size(), 1u);
+  EXPECT_EQ(probes.rows[0][0], "0");
+}
+
 TEST_P(StoreEngines, ANewerLayoutIsRefusedAndLeftAsItIs) {
   Add("Alice");
   store.reset();
