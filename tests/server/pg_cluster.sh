@@ -29,8 +29,14 @@ pg_as_owner() {
   fi
 }
 
+# A loopback port nothing answers on (bash's own /dev/tcp: nothing to install).
 pg_free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  local port
+  for _ in $(seq 100); do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null || { echo "$port"; return 0; }
+  done
+  return 1
 }
 
 pg_cluster_start() {
