@@ -55,7 +55,7 @@ start_instance() {  # NAME: starts it on a free port; sets PID[NAME], PORT[NAME]
   "$SERVER" --port 0 --bind 127.0.0.1 --config "$work/$name.conf" > "$out" 2>&1 &
   PID[$name]=$!
   for _ in $(seq 100); do
-    PORT[$name]=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$out")
+    PORT[$name]=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$out" 2> /dev/null)
     [ -n "${PORT[$name]}" ] && grep -q "scores in PostgreSQL" "$out" && return 0
     sleep 0.05
   done
