@@ -13,8 +13,9 @@
 #   loadtest_server_conf   a server configuration for many requests from
 #                          loopback behind nginx: limits lifted, a cheap
 #                          hash, levels up to 1000 (table 100 level + 1)
-#   nginx_conf_head DIR    the start of an nginx configuration (its pid,
-#                          logs and temporary files under DIR, the proxy
+#   nginx_conf_head DIR [WORKERS]  the start of an nginx configuration
+#                          (WORKERS processes, 1 by default; its pid, logs
+#                          and temporary files under DIR, the proxy
 #                          settings), up to an open http block
 # Returns 77 from pg_cluster_start when PostgreSQL is not installed.
 
@@ -32,8 +33,11 @@ pg_as_owner() {
 # A loopback port nothing answers on (bash's own /dev/tcp: nothing to install).
 pg_free_port() {
   local port
+  # Each $(...) starts with its parent's RANDOM: seeded apart, two calls in
+  # a row give two ports.
+  RANDOM=$((BASHPID ^ 10#$(date +%N)))
   for _ in $(seq 100); do
-    port=$((20000 + RANDOM % 40000))
+    port=$((20000 + RANDOM % 12000))  # below the ephemeral ports outgoing connections hold
     (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null || { echo "$port"; return 0; }
   done
   return 1
@@ -82,7 +86,7 @@ nginx_conf_head() {
   chmod 777 "$1/nginx"  # its workers run as nobody when it starts as root
   cat << CONF
 pid $1/nginx.pid;
-worker_processes 1;
+worker_processes ${2:-1};
 error_log $1/nginx/error.log;
 events { worker_connections 1024; }
 http {
