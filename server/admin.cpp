@@ -1,5 +1,6 @@
 // The admin commands: listings, record deletion, renames, bans, password
-// resets and online backups. Each change is also written to the audit log.
+// resets, online backups and the move of a database into another (an SQLite
+// file into PostgreSQL). Each change is also written to the audit log.
 #include "server/admin.h"
 
 #include <sodium.h>
@@ -33,7 +34,10 @@ const char* const kAdminUsage =
     "  rename-user NAME NEW-NAME           rename an account (its records follow)\n"
     "  ban-user NAME | unban-user NAME     a banned account cannot log in; its records are hidden\n"
     "  reset-password NAME [PASSWORD]      set a new password (read from standard input if absent)\n"
-    "  backup FILE                         a consistent copy of the database, made while it serves\n";
+    "  backup FILE                         a consistent copy of the database, made while it serves\n"
+    "                                      (SQLite: an SQLite file; PostgreSQL: pg_dump's custom format)\n"
+    "  import SOURCE                       copy every account and record of SOURCE (an SQLite file or a\n"
+    "                                      postgresql:// URL) into this database, which must have no accounts\n";
 
 namespace {
 
@@ -100,7 +104,8 @@ int RunAdmin(const Config& cfg, const std::vector<std::string>& args, std::istre
     size_t min, max;  // arguments after the command
   } const shapes[] = {{"tables", 0, 0},        {"records", 1, 2},     {"users", 0, 0},
                       {"delete-record", 2, 3}, {"rename-user", 2, 2}, {"ban-user", 1, 1},
-                      {"unban-user", 1, 1},    {"reset-password", 1, 2}, {"backup", 1, 1}};
+                      {"unban-user", 1, 1},    {"reset-password", 1, 2}, {"backup", 1, 1},
+                      {"import", 1, 1}};
   const Shape* shape = nullptr;
   for (const Shape& s : shapes)
     if (cmd == s.name) shape = &s;
@@ -133,7 +138,7 @@ int RunAdmin(const Config& cfg, const std::vector<std::string>& args, std::istre
   Store store;
   std::string error;
   if (!store.Open(cfg.database, error)) {
-    err << "thornwick_server admin: " << cfg.database << ": " << error << "\n";
+    err << "thornwick_server admin: " << RedactUrl(cfg.database) << ": " << error << "\n";
     return 1;
   }
   auto fail = [&](const std::string& why) {
@@ -212,6 +217,16 @@ int RunAdmin(const Config& cfg, const std::vector<std::string>& args, std::istre
     out << "new password set for " << args[1] << "\n";
     return 0;
   }
+  if (cmd == "import") {
+    // The source as given (a file name or URL), not read as a player name.
+    Store source;
+    if (!source.Open(args[1], error)) return fail(RedactUrl(args[1]) + ": " + error);
+    if (!store.Import(source, error)) return fail(error);
+    AuditLine(cfg, "import from=\"" + RedactUrl(args[1]) + "\"");
+    out << "imported " << source.RecordCount() << " records of " << source.ListUsers().size() << " accounts from "
+        << RedactUrl(args[1]) << " into " << store.Engine() << " " << RedactUrl(cfg.database) << "\n";
+    return 0;
+  }
   // backup: the copy holds every password hash, so a target that exists
   // already becomes the owner's only before anything is copied into it.
   {
@@ -223,7 +238,7 @@ int RunAdmin(const Config& cfg, const std::vector<std::string>& args, std::istre
   }
   if (!store.Backup(a[0], error)) return fail(error);
   AuditLine(cfg, "backup file=\"" + LogField(a[0], 4096) + "\"");
-  out << "backed up " << cfg.database << " to " << args[1] << "\n";
+  out << "backed up " << RedactUrl(cfg.database) << " to " << args[1] << "\n";
   return 0;
 }
 

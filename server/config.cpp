@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -111,6 +112,36 @@ bool LoadConfig(const std::string& path, Config& cfg, std::string& error) {
     if (!seen.emplace(key, lineNo).second) {
       error = where + key + " is given twice (first on line " + std::to_string(seen[key]) + ")";
       return false;
+    }
+    if (key == "database_url" || key == "database") {
+      // One database: a file (database) or a PostgreSQL URL (database_url).
+      const std::string other = key == "database" ? "database_url" : "database";
+      if (seen.count(other)) {
+        error = where + "give database or database_url, not both";
+        return false;
+      }
+      if (key == "database_url" && value.rfind("postgresql://", 0) != 0 && value.rfind("postgres://", 0) != 0) {
+        error = where + "database_url needs a postgresql:// URL";
+        return false;
+      }
+    }
+    if (key == "database_url") {
+      cfg.database = value;
+      continue;
+    }
+    if (key == "trusted_proxies") {
+      cfg.trustedProxies.clear();
+      for (size_t at = 0; at <= value.size();) {
+        const size_t comma = std::min(value.find(',', at), value.size());
+        const std::string a = media::Trim(value.substr(at, comma - at));
+        at = comma + 1;
+        if (!ValidBindAddress(a)) {
+          error = where + "trusted_proxies needs numeric addresses separated by commas, not \"" + a + "\"";
+          return false;
+        }
+        cfg.trustedProxies.push_back(a);
+      }
+      continue;
     }
     if (key == "database" || key == "bind" || key == "access_log" || key == "audit_log") {
       if (value.empty() && (key == "database" || key == "bind")) {

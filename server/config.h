@@ -11,7 +11,11 @@ namespace server {
 struct Config {
   std::string bindAddress = "::";  // "::" listens on IPv6 and IPv4 at once
   int port = 80;
-  std::string database = "thornwick_scores.db";
+  std::string database = "thornwick_scores.db";  // a file, or a postgresql:// URL
+  // Load balancers in front (numeric addresses): for requests they pass on,
+  // the client is the address in their X-Real-IP header, and they are not
+  // held to max_connections_per_address.
+  std::vector<std::string> trustedProxies;
   std::vector<std::string> motd = {"Welcome to the Thornwick score server.", "Play fair, and mind the thorns."};
 
   // Connections: polling threads, limits, the idle time-out and the deadline

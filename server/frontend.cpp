@@ -40,6 +40,7 @@ struct Frontend::Connection {
 struct Frontend::Exchange {
   Connection* conn = nullptr;
   std::string method, path, account;
+  std::string client;  // the client's address (behind a trusted proxy, the one it names)
   int64_t startMs = 0;
   int status = 0;
   size_t bytes = 0;
@@ -386,8 +387,10 @@ void Frontend::Admit(int fd, const sockaddr_storage& addr, socklen_t len) {
   {
     std::lock_guard<std::mutex> lock(connM_);
     auto count = perAddress_.find(p.addressKey);
-    if (count != perAddress_.end() && count->second >= cfg_.maxConnectionsPerAddress) {
-      // Over the cap: ended before a byte is read.
+    if (count != perAddress_.end() && count->second >= cfg_.maxConnectionsPerAddress &&
+        !IsTrustedProxy(cfg_, p.address)) {
+      // Over the cap: ended before a byte is read (a trusted proxy carries
+      // many players and has no cap).
       ++overCap_;
       ::close(fd);
       return;
@@ -628,7 +631,8 @@ int Frontend::OnRequest(MHD_Connection* c, const char* url, const char* method, 
   req.path = ex->path;
   req.week = Value(c, MHD_GET_ARGUMENT_KIND, "week");
   req.input = Value(c, MHD_GET_ARGUMENT_KIND, "input");
-  req.address = ex->conn ? ex->conn->address : "?";
+  req.address = ex->client =
+      ClientAddress(cfg_, ex->conn ? ex->conn->address : "?", Value(c, MHD_HEADER_KIND, "X-Real-IP"));
   auto job = std::make_unique<Job>();
   std::optional<Reply> now = service_.Begin(req, job->check);
   if (now) return Respond(c, ex, *now);
@@ -745,7 +749,8 @@ void Frontend::Completed(MHD_Connection*, Exchange* ex, bool ok) {
   if (access_.enabled()) {
     // Never the query: its tokens carry the password, merely scrambled.
     // Every field is escaped, so none can pass for another.
-    std::string line = LogField(ex->conn ? ex->conn->address : std::string("?"), 64) + " \"" +
+    const std::string client = !ex->client.empty() ? ex->client : ex->conn ? ex->conn->address : "?";
+    std::string line = LogField(client, 64) + " \"" +
                        LogField(ex->method, 16) + " " + LogField(ex->path, 200) + "\" " +
                        (ok && ex->status ? std::to_string(ex->status) : "-") + " " + std::to_string(ex->bytes) + " " +
                        std::to_string(NowMs() - ex->startMs) + "ms";

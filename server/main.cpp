@@ -1,16 +1,21 @@
 // thornwick_server: the score server.
 //
-//   thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE]
+//   thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE|URL]
 //   thornwick_server --check-config [--config FILE]   check the configuration
 //   thornwick_server --hash-cost [--config FILE]      time one password hash
 //   thornwick_server --version
-//   thornwick_server admin [--config FILE] [--db FILE] COMMAND ...
+//   thornwick_server admin [--config FILE] [--db FILE|URL] COMMAND ...
+//
+// The database: --db, else the environment variable THORNWICK_DATABASE_URL
+// (so that a password stays off the command line), else the configuration's
+// database or database_url.
 //
 // Signals: SIGTERM and SIGINT stop it (within two seconds, whatever is under
 // way); SIGHUP opens the log files again (after rotation) and prints the
 // counters.
 #include <microhttpd.h>
 #include <signal.h>
+#include <libpq-fe.h>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -46,11 +51,12 @@ constexpr auto kAuditSummary = std::chrono::seconds(10);     // refusals beyond 
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE]\n"
+               "usage: thornwick_server [--port N] [--bind ADDR] [--config FILE] [--db FILE|postgresql://...]\n"
                "       thornwick_server --check-config [--config FILE]\n"
                "       thornwick_server --hash-cost [--config FILE]\n"
                "       thornwick_server --version\n"
-               "       thornwick_server admin [--config FILE] [--db FILE] COMMAND  (admin --help lists them)\n");
+               "       thornwick_server admin [--config FILE] [--db FILE|URL] COMMAND  (admin --help lists them)\n"
+               "The database may also come from the environment variable THORNWICK_DATABASE_URL.\n");
 }
 
 // Times the configured password hash, for choosing hash_ops and
@@ -100,9 +106,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--version") {
-      std::printf("thornwick_server %s (game week %d; libmicrohttpd %s, SQLite %s, libsodium %s)\n",
+      std::printf("thornwick_server %s (game week %d; libmicrohttpd %s, SQLite %s, libpq %d, libsodium %s)\n",
                   THORNWICK_SERVER_VERSION, server::CurrentWeek(), MHD_get_version(), sqlite3_libversion(),
-                  sodium_version_string());
+                  PQlibVersion(), sodium_version_string());
       return 0;
     }
     if (a == "--help" || a == "-h") {
@@ -153,6 +159,7 @@ int main(int argc, char** argv) {
     cfg.port = std::atoi(portArg.c_str());
   }
   if (!bindArg.empty()) cfg.bindAddress = bindArg;
+  if (const char* url = std::getenv("THORNWICK_DATABASE_URL"); url && *url && dbArg.empty()) dbArg = url;
   if (!dbArg.empty()) cfg.database = dbArg;
   if (!server::ValidateConfig(cfg, error)) {
     std::fprintf(stderr, "thornwick_server: %s\n", error.c_str());
@@ -197,7 +204,8 @@ int main(int argc, char** argv) {
   }
   server::Store store;
   if (!store.Open(cfg.database, error)) {
-    std::fprintf(stderr, "thornwick_server: database %s: %s\n", cfg.database.c_str(), error.c_str());
+    std::fprintf(stderr, "thornwick_server: database %s: %s\n", server::RedactUrl(cfg.database).c_str(),
+                 error.c_str());
     return 1;
   }
   server::Service service(cfg, store);
@@ -219,6 +227,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("thornwick_server listening on %s\n", where.c_str());
+  std::printf("thornwick_server scores in %s %s\n", store.Engine(), server::RedactUrl(cfg.database).c_str());
   std::fflush(stdout);
 
   auto nextStats = std::chrono::steady_clock::now() + std::chrono::seconds(cfg.statsIntervalSec);

@@ -141,6 +141,18 @@ std::string AddressKey(const std::string& address) {
   return std::string(buf) + "/64";
 }
 
+bool IsTrustedProxy(const Config& cfg, const std::string& peer) {
+  const std::string key = AddressKey(peer);
+  return std::any_of(cfg.trustedProxies.begin(), cfg.trustedProxies.end(),
+                     [&](const std::string& p) { return p == peer || AddressKey(p) == key; });
+}
+
+std::string ClientAddress(const Config& cfg, const std::string& peer, const std::string& realIp) {
+  unsigned char buf[16];
+  const bool address = inet_pton(AF_INET, realIp.c_str(), buf) == 1 || inet_pton(AF_INET6, realIp.c_str(), buf) == 1;
+  return address && IsTrustedProxy(cfg, peer) ? realIp : peer;
+}
+
 // ---- record plausibility --------------------------------------------------------
 
 bool ParseRecord(const std::string& text, const Config& cfg, scores::Scores& r, std::string& reason) {
@@ -470,6 +482,13 @@ Reply Service::Refused(const Check& check, int status, const std::string& why) {
   return r;
 }
 
+// The database did not answer, or a write did not happen: nothing was
+// stored, and the player may try again.
+Reply Service::Unavailable(Check& check) {
+  GiveBack(check);
+  return Refused(check, 503, "the score database is unavailable, try again later");
+}
+
 // Holds one of the hashing slots for its scope.
 class Service::HashSlot {
  public:
@@ -504,8 +523,10 @@ std::optional<std::string> Service::MakeHash(const std::string& password) {
 }
 
 Reply Service::FinishLogin(Check& check) {
-  std::optional<Store::User> user = store_.FindUser(check.name);
+  bool failed = false;
+  std::optional<Store::User> user = store_.FindUser(check.name, failed);
   bool registered = false;
+  if (failed) return Unavailable(check);
   if (!user) {
     if (!ValidUserName(check.name)) {
       GiveBack(check);
@@ -524,8 +545,7 @@ Reply Service::FinishLogin(Check& check) {
         GiveBack(check);
         break;
       case Store::AddResult::Failed:
-        GiveBack(check);
-        return Refused(check, 500, "storage error");
+        return Unavailable(check);
       case Store::AddResult::Taken:
         registrations_.Refund(check.addressKey);
         user = store_.FindUser(check.name);  // registered by a request racing with this one
@@ -550,7 +570,9 @@ Reply Service::FinishLogin(Check& check) {
 }
 
 Reply Service::FinishUpload(Check& check) {
-  const std::optional<Store::User> user = store_.FindUser(check.name);
+  bool failed = false;
+  const std::optional<Store::User> user = store_.FindUser(check.name, failed);
+  if (failed) return Unavailable(check);
   // An unknown name costs the same hash as a known one, so neither the
   // reply nor its time tells whether the account exists.
   if (!Verify(user ? user->hash : dummyHash_, check.password) || !user)
@@ -563,7 +585,7 @@ Reply Service::FinishUpload(Check& check) {
   const int week = CurrentWeek();
   std::string shown;
   const Store::PutResult put = store_.PutRecord(week, check.table, *user, record, cfg_.displayNamesPerAccount, shown);
-  if (put == Store::PutResult::Failed) return Refused(check, 500, "storage error");
+  if (put == Store::PutResult::Failed) return Unavailable(check);
   if (put == Store::PutResult::Stored) RebuildTable(week, check.table);
   Reply r;
   if (put == Store::PutResult::KeptBetter) {
@@ -583,9 +605,11 @@ Reply Service::FinishUpload(Check& check) {
 
 // ---- tables ---------------------------------------------------------------------
 
-std::string Service::BuildTable(int week, int64_t table) {
+std::optional<std::string> Service::BuildTable(int week, int64_t table) {
+  const auto records = store_.BestRecords(week, table, kTableSize);
+  if (!records) return std::nullopt;
   std::string body;
-  for (const scores::Scores& r : store_.BestRecords(week, table, kTableSize)) {
+  for (const scores::Scores& r : *records) {
     body += std::to_string(r.Score) + "|" + SafeName(r.Name) + "|" + std::to_string(r.Badges) + "|" +
             std::to_string(r.Timestamp) + "|" + std::to_string(r.Level) + "|" + std::to_string(r.GameMode) + "|" +
             std::to_string(r.GameFlags) + "|" + std::to_string(r.Quit) + "\n";
@@ -594,30 +618,43 @@ std::string Service::BuildTable(int week, int64_t table) {
   return body;
 }
 
-void Service::RebuildTable(int week, int64_t table) {
+// A table the database cannot give now keeps what was served before.
+bool Service::RebuildTable(int week, int64_t table) {
   std::lock_guard<std::mutex> order(rebuildM_);
-  auto body = std::make_shared<const std::string>(BuildTable(week, table));
+  std::optional<std::string> built = BuildTable(week, table);
+  if (!built) return false;
+  auto body = std::make_shared<const std::string>(std::move(*built));
   std::unique_lock<std::shared_mutex> lock(cacheM_);
   if (body->empty()) cache_.erase({week, table});
   else cache_[{week, table}] = std::move(body);
+  return true;
 }
 
-void Service::Reload() {
+bool Service::Reload() {
   std::lock_guard<std::mutex> order(rebuildM_);
   std::map<std::pair<int, int64_t>, std::shared_ptr<const std::string>> fresh;
-  for (const auto& [week, table] : store_.Tables()) {
-    std::string body = BuildTable(week, table);
-    if (!body.empty()) fresh[{week, table}] = std::make_shared<const std::string>(std::move(body));
+  const auto tables = store_.Tables();
+  if (!tables) return false;
+  for (const auto& [week, table] : *tables) {
+    std::optional<std::string> body = BuildTable(week, table);
+    if (!body) return false;
+    if (!body->empty()) fresh[{week, table}] = std::make_shared<const std::string>(std::move(*body));
   }
   std::unique_lock<std::shared_mutex> lock(cacheM_);
   cache_.swap(fresh);
+  return true;
 }
 
 bool Service::ReloadIfChanged() {
   const int64_t v = store_.DataVersion();
-  if (v == dataVersion_) return false;
-  dataVersion_ = v;
-  Reload();
+  bool changed = false;
+  for (const auto& [week, table] : store_.ChangedTables()) {
+    changed = true;
+    if (!RebuildTable(week, table)) dataVersion_ = -1;  // all of them at the next call
+  }
+  if (v == dataVersion_) return changed;
+  // Tried again at the next call when the database could not be read.
+  if (Reload()) dataVersion_ = v;
   return true;
 }
 

@@ -94,10 +94,11 @@ class Service {
   // The answer to a check that will not be run (queue full, stopping).
   Reply Busy(Check& check);
 
-  // Rebuilds every cached table from the database.
-  void Reload();
-  // Reloads when another process (the admin commands) changed the database
-  // since the last call; true when it did.
+  // Rebuilds every cached table from the database; false (the tables kept
+  // as they were) when it cannot be read.
+  bool Reload();
+  // Reloads when another process (another instance, the admin commands)
+  // changed the database since the last call; true when it did.
   bool ReloadIfChanged();
 
   // Receives one line per refused login or upload (address, name, reason),
@@ -131,6 +132,7 @@ class Service {
   Reply Text(int status, const std::string& text);
   Reply NotFound();
   Reply Refused(const Check& check, int status, const std::string& why);
+  Reply Unavailable(Check& check);
   void Audit(const std::string& what, const std::string& address, const std::string& name, const std::string& why);
 
   class HashSlot;
@@ -138,8 +140,8 @@ class Service {
   bool Verify(const std::string& hash, const std::string& password);
   std::optional<std::string> MakeHash(const std::string& password);
 
-  std::string BuildTable(int week, int64_t table);
-  void RebuildTable(int week, int64_t table);
+  std::optional<std::string> BuildTable(int week, int64_t table);
+  bool RebuildTable(int week, int64_t table);
 
   const Config cfg_;
   Store& store_;
@@ -191,6 +193,12 @@ bool ValidUserName(const std::string& name);
 // The part of a client address its limits are counted by: an IPv4 address
 // (also when written IPv4-mapped), or the /64 network of an IPv6 address.
 std::string AddressKey(const std::string& address);
+
+// The client of a request from peer: the address in realIp (the X-Real-IP
+// header) when peer is one of the trusted proxies and realIp is an address,
+// otherwise peer.
+std::string ClientAddress(const Config& cfg, const std::string& peer, const std::string& realIp);
+bool IsTrustedProxy(const Config& cfg, const std::string& peer);
 
 // The week number the game sends with every request.
 int CurrentWeek();

@@ -2,7 +2,9 @@
 // stored tables, and everything malformed or hostile storing nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sodium.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -350,7 +352,8 @@ TEST(ServerConfig, ReadsKeysAndRejectsBadLines) {
   {
     std::ofstream f(path);
     f << "# comment\nport = 8080\nmotd = one\nmotd = two\r\nhash_memory_kib = 8\n"
-         "failures_per_address_and_name_per_minute=4\nbind = 127.0.0.1\naccess_log = /tmp/x.log\n";
+         "failures_per_address_and_name_per_minute=4\nbind = 127.0.0.1\naccess_log = /tmp/x.log\n"
+         "database_url = postgresql://scores@db.example.org/scores\ntrusted_proxies = 10.0.0.1, ::1\n";
   }
   server::Config cfg;
   std::string error;
@@ -358,6 +361,12 @@ TEST(ServerConfig, ReadsKeysAndRejectsBadLines) {
   EXPECT_EQ(cfg.port, 8080);
   EXPECT_EQ(cfg.motd, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(cfg.hashMemKiB, 8u);
+  EXPECT_EQ(cfg.database, "postgresql://scores@db.example.org/scores");
+  EXPECT_EQ(cfg.trustedProxies, (std::vector<std::string>{"10.0.0.1", "::1"}));
+  // Behind a trusted proxy the client is the one it names; nobody else can name one.
+  EXPECT_EQ(server::ClientAddress(cfg, "10.0.0.1", "203.0.113.9"), "203.0.113.9");
+  EXPECT_EQ(server::ClientAddress(cfg, "10.0.0.1", "not an address"), "10.0.0.1");
+  EXPECT_EQ(server::ClientAddress(cfg, "10.0.0.2", "203.0.113.9"), "10.0.0.2");
   EXPECT_EQ(cfg.failuresPerAddressAndNamePerMinute, 4);
   EXPECT_EQ(cfg.bindAddress, "127.0.0.1");
   EXPECT_EQ(cfg.accessLog, "/tmp/x.log");
@@ -378,6 +387,9 @@ TEST(ServerConfig, ReadsKeysAndRejectsBadLines) {
       {"\n\nport = 1\nport = 2\n", ":4: port is given twice (first on line 3)"},
       {"bind = localhost\n", ":1: bind needs a numeric"},
       {"database =\n", ":1: database needs a value"},
+      {"database_url = scores.db\n", ":1: database_url needs a postgresql:// URL"},
+      {"database = a.db\ndatabase_url = postgresql://h/db\n", ":2: give database or database_url, not both"},
+      {"trusted_proxies = 10.0.0.1, nginx\n", ":1: trusted_proxies needs numeric addresses"},
       {"attempts_per_name_per_minute = 4\n", "replaced by failures_per_address_and_name_per_minute"},
       {"max_connections = 10\nmax_connections_per_address = 64\n",
        "max_connections_per_address (64) must not exceed max_connections (10)"},
@@ -520,6 +532,38 @@ TEST_F(Service, NamesTheGameProducesAreStoredInASafeForm) {
     EXPECT_EQ(line.substr(line.find('|') + 1, c.shown.size() + 1), c.shown + "|") << c.what;
   }
   EXPECT_EQ(n, 9);
+}
+
+// With the disk full, nobody is welcomed to an account that was not stored,
+// and no upload is called stored; the name stays free for its first taker.
+TEST_F(Service, NothingUnstoredIsAcknowledged) {
+  const std::string path = ::testing::TempDir() + "service_full_" + std::to_string(getpid()) + ".db";
+  std::remove(path.c_str());
+  server::Store file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path, error)) << error;
+  service = std::make_unique<server::Service>(cfg, file);
+  ASSERT_TRUE(LoggedIn(Login("Alice", "secret")));
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit was{};
+  getrlimit(RLIMIT_FSIZE, &was);
+  rlimit full = was;
+  full.rlim_cur = 0;  // every write to a file fails, as on a full disk
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  int loginStatus = 0, uploadStatus = 0;
+  const std::string login = Call("//vurezar/login.php", "269", LoginInput("Bobby", "secret"), "127.0.0.1", &loginStatus);
+  const std::string upload =
+      Call("//vurezar/scores.php", "269", UploadInput("Alice", "secret", Record(5, "Alice")), "127.0.0.1", &uploadStatus);
+  setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_EQ(login, "Login failed: the score database is unavailable, try again later");
+  EXPECT_EQ(loginStatus, 503);
+  EXPECT_EQ(upload, "Upload refused: the score database is unavailable, try again later");
+  EXPECT_EQ(uploadStatus, 503);
+  EXPECT_FALSE(file.FindUser("Bobby").has_value());
+  EXPECT_EQ(Login("Bobby", "other"), "Welcome!|Hello there\nSecond line");  // the name was still free
+  EXPECT_EQ(Upload("Alice", "secret", Record(5, "Alice")), "Score stored in table 2");
+  service.reset();
+  for (const char* ext : {"", "-wal", "-shm"}) std::remove((path + ext).c_str());
 }
 
 TEST_F(Service, HeadRequestsNeverRegisterOrStore) {
@@ -980,4 +1024,44 @@ TEST(ServerConfig, CommentsAfterValuesAndPathsThatCannotWork) {
   }
   std::remove(path.c_str());
   rmdir(dir.c_str());
+}
+
+// The second layout (records and display names by "user", display names
+// kept only as keys) as servers before this one left it.
+TEST_F(Service, TheSecondDatabaseLayoutIsBroughtUpToDate) {
+  TempDb db("layout2");
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.path.c_str(), &raw), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, name_key TEXT NOT NULL,"
+        " hash TEXT NOT NULL, created INTEGER NOT NULL, banned INTEGER NOT NULL DEFAULT 0);"
+        "CREATE INDEX users_key ON users (name_key);"
+        "CREATE TABLE display_names (key TEXT PRIMARY KEY, user INTEGER NOT NULL REFERENCES users (id) ON DELETE CASCADE);"
+        "CREATE INDEX display_names_user ON display_names (user);"
+        "CREATE TABLE records (week INTEGER NOT NULL, tbl INTEGER NOT NULL,"
+        " user INTEGER NOT NULL REFERENCES users (id) ON DELETE CASCADE, name TEXT NOT NULL, score INTEGER NOT NULL,"
+        " badges INTEGER NOT NULL, stamp INTEGER NOT NULL, level INTEGER NOT NULL, mode INTEGER NOT NULL,"
+        " flags INTEGER NOT NULL, quit INTEGER NOT NULL, best TEXT NOT NULL, PRIMARY KEY (week, tbl, user));"
+        "CREATE INDEX records_rank ON records (week, tbl, score DESC, stamp);"
+        "INSERT INTO users VALUES (1, 'Alice', 'alice', 'h1', 1, 0), (2, 'Bobby', 'bobby', 'h2', 2, 0);"
+        "INSERT INTO display_names VALUES ('ace', 1);"
+        "INSERT INTO records VALUES (269, 2, 1, 'Ace', 30, 0, " + kStampText + ", 0, 2, 0, 0, '" + kStats + "'),"
+        " (269, 2, 2, 'Bobby', 20, 0, " + kStampText + ", 0, 2, 0, 0, '" + kStats + "');"
+        "PRAGMA user_version = 2;";
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+  }
+  server::Store file;
+  std::string error;
+  ASSERT_TRUE(file.Open(db.path, error)) << error;
+  EXPECT_EQ(file.RecordCount(), 2);
+  EXPECT_EQ(file.UserHash("Bobby"), std::optional<std::string>("h2"));
+  EXPECT_EQ(file.AddUser("ACE", "h"), server::Store::AddResult::Taken);  // Alice's display name stays hers
+  server::Service migrated(cfg, file);
+  EXPECT_EQ(migrated.Handle({"GET", "//vurezar/tables/269/2.txt", "", "", "a"}).body->substr(0, 7), "30|Ace|");
+  std::string shown;
+  EXPECT_EQ(file.PutRecord(269, 2, *file.FindUser("Alice"), *file.BestRecords(269, 2, 1)->begin(), 3, shown),
+            server::Store::PutResult::KeptBetter);
+  EXPECT_EQ(shown, "Ace");
 }
