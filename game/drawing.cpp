@@ -142,7 +142,9 @@ void StepAwards() {
   engine::SetDrawScale(1);
   engine::UseFont(1, 5);
   engine::SetDrawColour(255, 255, 255);
+  int group = 0;
   for (const auto& a : G.AwardList) {
+    media::SetTextGroup(++group);
     engine::SetDrawColour(static_cast<float>(a->r / 2), static_cast<float>(a->g / 2),
                       static_cast<float>(a->b / 2));
     a->rot += a->rotgo / 8;
@@ -183,6 +185,7 @@ void StepAwards() {
     engine::DrawTextAligned(x, media::Trunc(a->y - 32), a->t1, 1, 1);
     engine::DrawTextAligned(x, y, a->t2, 1, 1);
     engine::DrawTextAligned(x, media::Trunc(a->y + 32), a->t3, 1, 1);
+    media::SetTextGroup(0);
 
     if (a->y < -128 && a->aimy < -128) G.AwardList.Remove(a);
   }

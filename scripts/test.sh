@@ -7,7 +7,9 @@
 #               one build serves both) the unit tests again under the
 #               sanitizers (the end-to-end runs are build/'s), and every fuzz
 #               target for 30 s;
-#   build-tsan/ the software rasterizer's tests under ThreadSanitizer.
+#   build-tsan/ the software rasterizer's tests under ThreadSanitizer;
+#   the contact sheet (scripts/contact_sheet.sh) must finish and show every
+#   screen at both sizes.
 # Stages that wait on different things overlap: the sanitizer build compiles
 # while build/'s tests run, and the fuzz targets run their fixed 30 s beside
 # the sanitizer tests and the ThreadSanitizer build. Each overlapping stage
@@ -93,9 +95,23 @@ tests_tsan() {
     TSAN_OPTIONS=halt_on_error=1 build-tsan/test_raster
 }
 
+# The contact sheet: every screen at 800x600 and 1280x720; a screen that
+# hangs (a key wait the script never answers) stops it at the time-out.
+contact_sheet() {
+  local out=build/contact-sheet expected=24
+  rm -rf "$out"
+  timeout 300 bash scripts/contact_sheet.sh "$out" || return 1
+  local n
+  n=$(ls "$out"/*x*_*.png | wc -l)
+  echo "$n screens"
+  [ "$n" -ge "$expected" ]
+}
+
 stage plain "Tests (build/)" tests_plain
+stage contact "Contact sheet (build/contact-sheet/)" contact_sheet
 stage san-build "Sanitizer and fuzzing build (build-san/)" build_san
 finish plain
+finish contact
 finish san-build
 if [ "${result[san-build]}" != 0 ]; then
   stage tsan "Rasterizer tests under ThreadSanitizer (build-tsan/)" tests_tsan
