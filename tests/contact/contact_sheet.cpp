@@ -24,6 +24,7 @@
 #include "app/program.h"
 #include "engine/frame.h"
 #include "engine/mainflow.h"
+#include "engine/settings.h"
 #include "game/objects.h"
 #include "game/play.h"
 #include "media/platform/clock.h"
@@ -155,6 +156,8 @@ void PlayScreens() {
     bool alive = true;
     for (int f = 0; f < 34 && alive; ++f) {
       if (f == 20) game::G.state.Combo = 25;  // a long combo throws the sparks high
+      // The first stage shows the newcomer's hint, as a new player sees it.
+      if (stage == 0 && f == 33) engine::Settings[engine::ThornsPassed] = 0;
       alive = game::PlayFrame();
     }
     hl::ReleaseKey(media::key::Right);
