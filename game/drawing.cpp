@@ -261,7 +261,7 @@ void DrawControlsHint() {
   // On the floor below the spike numbers: nothing of the course (the ball,
   // the thorns, their numbers) ever comes down there.
   const int w = VW(), h = VH();
-  engine::UseFont(1, 3);
+  engine::UseFont(1, 4);
   const media::Str text = ControlsHint();
   const float tw = static_cast<float>(media::TextWidth(text)), th = static_cast<float>(media::TextHeight());
   const float cy = h - kHintFromBottom;
