@@ -43,11 +43,21 @@ void Grain(Canvas& cv, uint32_t seed, float amount, float scale) {
 
 constexpr float kPi = 3.14159265359f;
 
-// The plain sky of strip j at height y: it eases from sky[j] at the top
-// edge to sky[j + 1] at the bottom edge, level at both ends so that the
-// stacked strips show no crease where they meet.
+// The sky tone at the top edge of strip j: the stage's four tones drawn
+// most of the way to their mean, since the stack repeats every four rows
+// and tones far apart would stripe the screen; the game's brightening of
+// the lower rows gives the depth instead.
+RGBA EdgeTone(const StageLook& s, int j) {
+  RGBA mean = Hex(s.sky[0]);
+  for (int k = 1; k < 4; ++k) mean = Mix(mean, Hex(s.sky[k]), 1.0f / (k + 1));
+  return Mix(mean, Hex(s.sky[j % 4]), 0.35f);
+}
+
+// The plain sky of strip j at height y: it eases from the strip's edge tone
+// at the top to the next strip's at the bottom, level at both ends so that
+// the stacked strips show no crease where they meet.
 RGBA SkyAt(const StageLook& s, int j, float y) {
-  return Mix(Hex(s.sky[j]), Hex(s.sky[(j + 1) % 4]), SmoothStep(0, kH, y));
+  return Mix(EdgeTone(s, j), EdgeTone(s, j + 1), SmoothStep(0, kH, y));
 }
 
 void PaintSky(Canvas& cv, const StageLook& s, int j) {
@@ -210,9 +220,9 @@ void HighSky(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
       Stars(cv, acc, rng, 70, 1.0f);
       break;
     case Motif::kEmber:
-      Streaks(cv, seed, 16, 2.5f, 0.45f, 0.75f, 4, shade, 0.75f);
-      Streaks(cv, seed + 7, 20, 1.5f, 0.62f, 0.8f, 4, lit, 0.35f);
-      Motes(cv, rng, 26, acc, 0.4f, 0.8f, 0);
+      // Dark smoke high up, sparks rising through it.
+      CloudBank(cv, seed, 6, 4.0f, 0.4f, 0.7f, Mix(shade, lit, 0.25f), Scale(shade, 0.7f), 0.7f);
+      Motes(cv, rng, 26, acc, 0.4f, 0.8f, 0.3f);
       break;
     case Motif::kReef:
       Streaks(cv, seed, 20, 3, 0.86f, 0.97f, 0, lit, 0.55f, true);
@@ -249,7 +259,7 @@ void DriftLayer(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
       break;
     case Motif::kEmber:
       // Smoke rolling over the fire, lit orange from underneath.
-      CloudBank(cv, seed, 10, 3.5f, 0.42f, 0.65f, shade, lit, 0.9f);
+      CloudBank(cv, seed, 6, 5.0f, 0.45f, 0.7f, Scale(shade, 0.8f), Mix(shade, lit, 0.45f), 0.7f);
       Motes(cv, rng, 14, acc, 0.4f, 0.7f, 0.4f);
       break;
     case Motif::kNight:
@@ -299,8 +309,9 @@ void GlowLayer(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
       Aurora(cv, seed, Hex(0x9cffd8), Hex(0x80b0ff), 0.6f);
       break;
     case Motif::kEmber:
-      Streaks(cv, seed, 12, 2.5f, 0.45f, 0.7f, 3, Scale(land, 1.6f), 0.65f);
-      Aurora(cv, seed + 1, acc, Hex(0xff3d00), 0.45f);
+      // The fire's glow on the underside of the smoke.
+      Aurora(cv, seed + 1, acc, Hex(0xff3d00), 0.5f);
+      CloudBank(cv, seed, 7, 4.0f, 0.5f, 0.75f, Scale(shade, 0.8f), Mix(shade, lit, 0.4f), 0.5f);
       Motes(cv, rng, 24, acc, 0.35f, 0.6f, 0.5f);
       break;
     case Motif::kNight:
