@@ -112,12 +112,13 @@ std::function<void()> Hold(int key) {
 }
 
 void AddScores() {
-  const char* names[] = {"Tess", "Bram", "Ola", "Ines", "Kit", "Juno"};
-  for (int i = 0; i < 6; ++i) {
+  // A full table of 25 rows, so every row of the score screen is drawn.
+  const char* names[] = {"Tess", "Bram", "Ola", "Ines", "Kit", "Juno", "Wren"};
+  for (int i = 0; i < 25; ++i) {
     auto r = std::make_shared<scores::Scores>();
     r->Score = 60 + (i * 53) % 240;
     r->Timestamp = 62800000000LL + i * 90000;
-    r->Name = names[i];
+    r->Name = names[i % 7];
     r->Best[scores::kBestPassed] = 12 + i;
     r->Best[scores::kBestCombo] = 5 + i;
     r->Badges = 0x0109 << (i % 4);
