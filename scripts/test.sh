@@ -76,12 +76,13 @@ build_san() {
 }
 
 # The unit tests under the sanitizers: not the end-to-end runs of the whole
-# program (EndToEnd*), the X display tests, the installed-program tests or
-# the fuzz targets' smoke runs, which run elsewhere.
+# program (EndToEnd*, and text_fits_every_screen, which renders every screen
+# at three sizes), the X display tests, the installed-program tests or the
+# fuzz targets' smoke runs, which run elsewhere.
 tests_san() {
   cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --output-on-failure -j"$jobs" --timeout 900 \
-    -E '^(smoke_xvfb|smoke_ending|gpu_drivers|install_tree|debian_package|desktop_files|layering.*|fuzz_.*_smoke)$|^EndToEnd'
+    -E '^(smoke_xvfb|smoke_ending|gpu_drivers|install_tree|debian_package|desktop_files|text_fits_every_screen|layering.*|fuzz_.*_smoke)$|^EndToEnd'
 }
 
 # Fuzzing runs for a fixed time, so at a low priority it only makes fewer
