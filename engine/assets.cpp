@@ -35,6 +35,24 @@ const FontSlot kCommonFonts[13] = {{0, 24, 0},  {0, 16, 1},  {0, 16, 1}, {0, 20,
                                    {1, 72, 0},  {1, 32, 0},  {0, 32, 0}, {0, 14, 0}, {2, 112, -1},
                                    {2, 96, -1}, {2, 32, -1}, {2, 20, -1}};
 const int kLadderSizes[9] = {8, 12, 18, 24, 32, 40, 52, 64, 96};
+
+// The faces shipped under these names are bigger for their pixel size than
+// the ones the screens were laid out for (taller capitals, deeper
+// descenders), so lines spaced for those would touch. Each such face is
+// loaded at a fraction of the size the tables ask for, which keeps every
+// position as laid out; the text-fits test renders every screen to hold
+// these in check.
+struct FaceFit {
+  const char* file;
+  float fit;
+};
+const FaceFit kFaceFits[] = {{"SVBasicManual.ttf", 0.7f}, {"Blue Highway.ttf", 0.88f}};
+
+float FitOf(const media::Str& file) {
+  for (const FaceFit& f : kFaceFits)
+    if (file == f.file) return f.fit;
+  return 1.0f;
+}
 constexpr int kSmoothStyle = 4;
 
 // One loading pass; wiped when a pass starts and by ResetAssets.
@@ -72,7 +90,7 @@ void SetFontScale() {
 media::FontPtr LoadFace(const media::Str& file, int base, int factor) {
   // Sizes are truncated, never rounded: 16 x 1.4 gives 22.
   const float scale = factor >= 0 ? Loaded.FontScale[static_cast<size_t>(factor)] : 1.0f;
-  auto font = media::TImageFont::Load(file, media::Trunc(base * scale), kSmoothStyle);
+  auto font = media::TImageFont::Load(file, media::Trunc(base * scale * FitOf(file)), kSmoothStyle);
   if (!font) ReportMissing(file);
   return font;
 }

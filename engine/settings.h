@@ -21,7 +21,13 @@ enum SettingSlot : int {
   Sound = 12,
   Music = 13,
   AudioDriver = 14, // index into AudioDriverList
+  ThornsPassed = 15, // thorns passed in all games so far, counted up to kHintThorns
 };
+
+// Until a player has passed this many thorns in all, the play screen names
+// the controls. A Setup.ini from before the count was kept belongs to
+// someone who has played already: it reads as this many.
+constexpr int kHintThorns = 10;
 
 extern std::array<int, 100>& Settings;
 // Whether Settings[GfxEngine] holds a driver someone named: Setup.ini's

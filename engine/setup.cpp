@@ -3,6 +3,7 @@
 // whole through a temporary file so an interrupted write keeps the old one.
 #include "engine/setup.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "engine/controls.h"
@@ -53,14 +54,20 @@ void ReadVolume(int slot, const char* label, const media::Str& value) {
   Settings[slot] = v;
 }
 
+// What the lines read so far have named.
+struct LinesSeen {
+  bool driverNamed = false;
+  bool thornsPassed = false;
+};
+
 // One line of the file; returns false when it matched no key.
-bool ReadLine(const media::Str& line, bool& driverNamed) {
+bool ReadLine(const media::Str& line, LinesSeen& seen) {
   const media::Str key = media::Upper(media::Trim(media::FieldOf(line, "=", 1)));
   const media::Str value = media::Trim(media::FieldOf(line, "=", 2));
   const media::Str upperValue = media::Upper(value);
 
   if (key == "AUDIODRIVER") {
-    driverNamed = true;
+    seen.driverNamed = true;
     for (size_t i = 0; i < AudioDriverList.size(); ++i)
       if (value == AudioDriverList[i]) Settings[AudioDriver] = static_cast<int>(i);
   } else if (key == "FULLSCREEN") {
@@ -96,6 +103,9 @@ bool ReadLine(const media::Str& line, bool& driverNamed) {
     const int n = AbsoluteInt(media::FieldOf(value, ",", 1));
     if (n >= 1 && n <= kMaxPlayers)
       Controls.SwitchedOn[static_cast<size_t>(n)] = AbsoluteInt(media::FieldOf(value, ",", 2)) != 0 ? 1 : 0;
+  } else if (key == "THORNS PASSED") {
+    seen.thornsPassed = true;
+    Settings[ThornsPassed] = std::min(AbsoluteInt(value), kHintThorns);
   } else if (key == "MASTER") {
     ReadVolume(Master, "Master", value);
   } else if (key == "SOUND") {
@@ -157,16 +167,17 @@ void LoadSetup() {
   const media::UserFolders& folders = media::CurrentUserFolders();
   g_setup.folder = folders.inPlace ? media::CurrentDir() + "/" : folders.config;
   const media::Str path = g_setup.folder + kSetupFile;
-  bool driverNamed = false;
+  LinesSeen seen;
   if (media::PathType(path) != 0) {
     if (auto in = media::OpenReadFile(path)) {
       LogLine("\tReading Setup File");
       int ignored = 0;
       do {
         const media::Str line = in->ReadLine();
-        if (!ReadLine(line, driverNamed) && !IsDecoration(line)) ++ignored;
+        if (!ReadLine(line, seen) && !IsDecoration(line)) ++ignored;
       } while (!in->Eof());
       in->Close();
+      if (!seen.thornsPassed) Settings[ThornsPassed] = kHintThorns;
       if (ignored > 0)
         LogLine("\tIgnored " + std::to_string(ignored) + " unrecognised line(s) in Setup.ini");
     } else {
@@ -175,7 +186,7 @@ void LoadSetup() {
   }
   PushAudioLevels();
   ApplyJoypadSwitches();
-  if (!driverNamed) ChooseDefaultAudioDriver();
+  if (!seen.driverNamed) ChooseDefaultAudioDriver();
   SelectAudioDriver();
   LogLine("\tRequested Resolution : " + std::to_string(Settings[Width]) + "x" +
           std::to_string(Settings[Height]));
@@ -228,6 +239,10 @@ void SaveSetup() {
   }
   for (int n = 1; n <= kMaxPlayers; ++n)
     if (Controls.SwitchedOn[static_cast<size_t>(n)] == 0) out->WriteLine("Joypad=" + std::to_string(n) + ",0");
+  out->WriteLine("");
+
+  out->WriteLine("[Player]");
+  out->WriteLine("Thorns Passed = " + std::to_string(Settings[ThornsPassed]));
   out->Close();
 }
 

@@ -21,6 +21,7 @@
 namespace game {
 
 namespace {
+constexpr float kHintFromBottom = 48;  // virtual pixels from the bottom edge to the hint's middle
 
 using engine::Loaded;
 using engine::DrawSprite;
@@ -143,7 +144,9 @@ void StepAwards() {
   engine::SetDrawScale(1);
   engine::UseFont(1, 5);
   engine::SetDrawColour(255, 255, 255);
+  int group = 0;
   for (const auto& a : G.AwardList) {
+    media::SetTextGroup(++group);
     engine::SetDrawColour(static_cast<float>(a->r / 2), static_cast<float>(a->g / 2),
                       static_cast<float>(a->b / 2));
     a->rot += a->rotgo / 8;
@@ -184,6 +187,7 @@ void StepAwards() {
     engine::DrawTextAligned(x, media::Trunc(a->y - 32), a->t1, 1, 1);
     engine::DrawTextAligned(x, y, a->t2, 1, 1);
     engine::DrawTextAligned(x, media::Trunc(a->y + 32), a->t3, 1, 1);
+    media::SetTextGroup(0);
 
     if (a->y < -128 && a->aimy < -128) G.AwardList.Remove(a);
   }
@@ -254,6 +258,29 @@ void DrawRightDisplay() {
   else engine::SetDrawColour(255, 0, 0, 0.6f);
   media::DrawRect(static_cast<float>(w - 40), static_cast<float>(y - s.Charge), 32,
                   static_cast<float>(s.Charge));
+}
+
+media::Str ControlsHint() {
+  using engine::KeyBindings;
+  return "Hold " + engine::BoundKeyName(KeyBindings[engine::kControlRight]) +
+         " to roll, let go to brake, " + engine::BoundKeyName(KeyBindings[engine::kControlAction1]) +
+         " to fire";
+}
+
+void DrawControlsHint() {
+  if (engine::Settings[engine::ThornsPassed] >= engine::kHintThorns) return;
+  // On the floor below the spike numbers: nothing of the course (the ball,
+  // the thorns, their numbers) ever comes down there.
+  const int w = VW(), h = VH();
+  engine::UseFont(1, 4);
+  const media::Str text = ControlsHint();
+  const float tw = static_cast<float>(media::TextWidth(text)), th = static_cast<float>(media::TextHeight());
+  const float cy = h - kHintFromBottom;
+  engine::SetDrawColour(0, 0, 0, 0.55f);
+  media::DrawRect(w / 2.0f - tw / 2 - 16, cy - th / 2 - 6, tw + 32, th + 12);
+  engine::SetDrawColour(255, 255, 255, 1);
+  engine::DrawTextAligned(w / 2, media::Trunc(cy), text, 1, 1);
+  engine::ResetDrawState();
 }
 
 void StepBullets() {

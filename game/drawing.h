@@ -3,6 +3,7 @@
 // display, bullets) and the "Game Over" picture. The play loop calls them in
 // frame order; sparks and awards also move here, as they are drawn.
 #pragma once
+#include "media/base/mstring.h"
 
 namespace game {
 
@@ -23,6 +24,11 @@ void DrawComboBarAndScore();
 // The right-hand display; the charge rule runs between the empty slots and
 // the shots, so a shot gained this frame is shown at once.
 void DrawRightDisplay();
+// "Hold <move key> to roll, let go to brake, <fire key> to fire", with the
+// player's own keys; drawn at the foot of the screen until the player has
+// passed kHintThorns thorns in all (Setup.ini keeps the count).
+media::Str ControlsHint();
+void DrawControlsHint();
 // Bullets move, leave when off the play area, and are drawn.
 void StepBullets();
 void DrawGameOver();

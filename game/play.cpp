@@ -345,6 +345,10 @@ bool PlayFrame() {
   }
 
   engine::ResetDrawState();
+  {
+    DrawTime t;
+    DrawControlsHint();
+  }
   if (media::KeyHitCount(kTestCommentKey) > 0) engine::PostComment("This is a Test Comment", 1);
 
   if (Profile.enabled) Profile.logicNs = media::ThreadCpuNs() - frameStart - Profile.drawNs;

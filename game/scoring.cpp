@@ -7,6 +7,7 @@
 #include "audio/sfx.h"
 #include "engine/display.h"
 #include "engine/frame.h"
+#include "engine/settings.h"
 #include "game/sound.h"
 #include "media/base/random.h"
 #include "scores/scores.h"
@@ -57,6 +58,8 @@ void PassColumn(int v, int columnX) {
   s.ScoredThisColumn = 1;
   s.Passed += 1;
   best[scores::kBestPassed] = s.Passed;
+  int& learnt = engine::Settings[engine::ThornsPassed];
+  if (learnt < engine::kHintThorns) ++learnt;
   s.ComboTimer = kComboFrames;
   s.Combo += 1;
   s.SuperRun += 1;

@@ -7,7 +7,9 @@
 #               one build serves both) the unit tests again under the
 #               sanitizers (the end-to-end runs are build/'s), and every fuzz
 #               target for 30 s;
-#   build-tsan/ the software rasterizer's tests under ThreadSanitizer.
+#   build-tsan/ the software rasterizer's tests under ThreadSanitizer;
+#   the contact sheet (scripts/contact_sheet.sh) must finish and show every
+#   screen at both sizes.
 # Stages that wait on different things overlap: the sanitizer build compiles
 # while build/'s tests run, and the fuzz targets run their fixed 30 s beside
 # the sanitizer tests and the ThreadSanitizer build. Each overlapping stage
@@ -74,13 +76,14 @@ build_san() {
 }
 
 # The unit tests under the sanitizers: not the end-to-end runs of the whole
-# program (EndToEnd*), the X display tests, the installed-program tests, the
+# program (EndToEnd*, and text_fits_every_screen, which renders every screen
+# at three sizes), the X display tests, the installed-program tests, the
 # score server's runs on a PostgreSQL cluster or the fuzz targets' smoke
 # runs, which run elsewhere.
 tests_san() {
   cd build-san && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --output-on-failure -j"$jobs" --timeout 900 \
-    -E '^(smoke_xvfb|smoke_ending|gpu_drivers|install_tree|debian_package|desktop_files|layering.*|fuzz_.*_smoke|server_postgresql|server_deployment)$|^EndToEnd'
+    -E '^(smoke_xvfb|smoke_ending|gpu_drivers|install_tree|debian_package|desktop_files|text_fits_every_screen|layering.*|fuzz_.*_smoke|server_postgresql|server_deployment)$|^EndToEnd'
 }
 
 # Fuzzing runs for a fixed time, so at a low priority it only makes fewer
@@ -94,9 +97,23 @@ tests_tsan() {
     TSAN_OPTIONS=halt_on_error=1 build-tsan/test_raster
 }
 
+# The contact sheet: every screen at 800x600 and 1280x720; a screen that
+# hangs (a key wait the script never answers) stops it at the time-out.
+contact_sheet() {
+  local out=build/contact-sheet expected=24
+  rm -rf "$out"
+  timeout 300 bash scripts/contact_sheet.sh "$out" || return 1
+  local n
+  n=$(ls "$out"/*x*_*.png | wc -l)
+  echo "$n screens"
+  [ "$n" -ge "$expected" ]
+}
+
 stage plain "Tests (build/)" tests_plain
+stage contact "Contact sheet (build/contact-sheet/)" contact_sheet
 stage san-build "Sanitizer and fuzzing build (build-san/)" build_san
 finish plain
+finish contact
 finish san-build
 if [ "${result[san-build]}" != 0 ]; then
   stage tsan "Rasterizer tests under ThreadSanitizer (build-tsan/)" tests_tsan

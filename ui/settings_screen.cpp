@@ -73,6 +73,7 @@ void DrawBacking() {
   media::DrawRect(0, 0, vw, o + 298);
   engine::SetDrawColour(180, 255, 180, 1);
   media::DrawRect(0, o + 298, vw, 2);
+  media::RaiseTextLayer();
   engine::Frame.DrawnCount[1] = 0;
   engine::Frame.DrawnCount[2] = 0;
 }

@@ -38,6 +38,7 @@ struct HeadlessState {
       {1920, 1080, 32, 60}};
   Str gl_renderer;        // what the pretend OpenGL reports
   int refused_slot = -1;  // driver slot whose displays fail to open
+  int window_w = 0, window_h = 0;  // a pretend window's size; 0: no window
   std::vector<Str> audio_drivers = {"pulseaudio", "pipewire", "alsa", "jack", "dsp", "disk", "dummy"};
 };
 HeadlessState g_h;
@@ -120,6 +121,7 @@ void ResetScript() {
   g_h.flip_hooks.clear();
   input_events::ResetAll();
   internal::ClearEndSignal();
+  g_h.window_w = g_h.window_h = 0;
 }
 
 TPixmap Screen() {
@@ -143,6 +145,7 @@ void SetPresentCost(double ms_per_quad) {
 void SetDisplayModes(const std::vector<DisplayMode>& modes) { g_h.modes = modes; }
 void SetGLRenderer(const Str& renderer) { g_h.gl_renderer = renderer; }
 void RefuseDriver(int slot) { g_h.refused_slot = slot; }
+void SetWindowSize(int w, int h) { g_h.window_w = w, g_h.window_h = h; }
 
 }  // namespace media::headless
 
@@ -242,6 +245,12 @@ bool OpenAudio(const Str&, AudioFill, void*, AudioOutput& out) {
 }
 void CloseAudio(const AudioOutput&) {}
 
+bool WindowSize(int& w, int& h) {
+  if (g_h.window_w <= 0 || g_h.window_h <= 0) return false;
+  w = g_h.window_w, h = g_h.window_h;
+  return true;
+}
+
 }  // namespace
 
 void SetAudioDrivers(const std::vector<Str>& names) { g_h.audio_drivers = names; }
@@ -252,7 +261,8 @@ namespace media {
 
 const BackendOps& HeadlessBackend() {
   using namespace headless;
-  // No window, cursor or title: those operations are the resting machine's.
+  // No window, cursor or title: those operations are the resting machine's
+  // (a test may pretend the window has a size, for the pointer's mapping).
   static const BackendOps ops = [] {
     BackendOps o = internal::RestingMachine();
     o.name = "headless";
@@ -272,6 +282,7 @@ const BackendOps& HeadlessBackend() {
     o.audio_drivers = AudioDrivers;
     o.open_audio = OpenAudio;
     o.close_audio = CloseAudio;
+    o.window_size = WindowSize;
     return o;
   }();
   return ops;

@@ -75,6 +75,9 @@ void SetPresentCost(double ms_per_quad);
 void SetGLRenderer(const Str& renderer);
 // Displays on this driver slot fail to open (-1, the start value: none do).
 void RefuseDriver(int slot);
+// The size the pretend window reports, which the pointer is mapped through;
+// 0 x 0 (the start value, and after ResetScript): no window.
+void SetWindowSize(int w, int h);
 // The display modes the (fake) adapter offers.
 void SetDisplayModes(const std::vector<DisplayMode>& modes);
 // The sound systems the machine lists (SDL's driver names).

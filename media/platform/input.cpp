@@ -2,12 +2,15 @@
 // by the polling functions. The back ends feed it through input_events.
 #include "media/platform/input.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 
 #include "media/platform/backend.h"
 #include "media/platform/keys.h"
+#include "media/platform/letterbox.h"
 #include "media/platform/platform.h"
 
 namespace media {
@@ -137,42 +140,51 @@ int MouseHitCount(int button) {
 
 namespace {
 
-// Virtual units per window unit. Every driver stretches the frame over the
-// whole window, so the window's real size counts, not the size asked for:
-// a window manager may resize or maximise it, and full screen without a
-// mode switch makes it the desktop's size.
-void MouseScale(float& sx, float& sy) {
-  sx = g_scale.xscale;
-  sy = g_scale.yscale;
-  if (g_scale.width <= 0 || g_scale.height <= 0) return;
+// Window pixels to virtual units: virtual = (window - origin) x scale. The
+// drivers show the picture in the part of the window FitPicture gives (bars
+// around it when the window has another shape), so the pointer maps through
+// that same rectangle; the window's real size counts, not the size asked
+// for: a window manager may resize or maximise it, and full screen without
+// a mode switch makes it the desktop's size.
+struct MouseMap {
+  float ox = 0, oy = 0;  // window pixels: the picture's top-left corner
+  float sx = 1, sy = 1;  // virtual units per window pixel
+};
+
+MouseMap CurrentMouseMap() {
+  MouseMap m{0, 0, g_scale.xscale, g_scale.yscale};
+  if (g_scale.width <= 0 || g_scale.height <= 0 || g_scale.xscale <= 0 || g_scale.yscale <= 0) return m;
   int ww = 0, wh = 0;
-  if (Machine().window_size(ww, wh) && ww > 0 && wh > 0) {
-    sx = g_scale.width / static_cast<float>(ww);
-    sy = g_scale.height / static_cast<float>(wh);
-  }
+  if (!Machine().window_size(ww, wh) || ww <= 0 || wh <= 0) return m;
+  // The picture is the display's: the virtual size over its units per pixel.
+  const int pw = static_cast<int>(std::lround(g_scale.width / g_scale.xscale));
+  const int ph = static_cast<int>(std::lround(g_scale.height / g_scale.yscale));
+  const PictureRect r = FitPicture(pw, ph, ww, wh);
+  m.ox = static_cast<float>(r.x);
+  m.oy = static_cast<float>(r.y);
+  m.sx = g_scale.width / static_cast<float>(std::max(r.w, 1));
+  m.sy = g_scale.height / static_cast<float>(std::max(r.h, 1));
+  return m;
 }
 
 }  // namespace
 
 float VirtualMouseX() {
   PumpEvents();
-  float sx, sy;
-  MouseScale(sx, sy);
-  return g_in.mouse_x * sx;
+  const MouseMap m = CurrentMouseMap();
+  return (g_in.mouse_x - m.ox) * m.sx;
 }
 
 float VirtualMouseY() {
   PumpEvents();
-  float sx, sy;
-  MouseScale(sx, sy);
-  return g_in.mouse_y * sy;
+  const MouseMap m = CurrentMouseMap();
+  return (g_in.mouse_y - m.oy) * m.sy;
 }
 
 void MoveMouse(float x, float y) {
-  float sx, sy;
-  MouseScale(sx, sy);
-  const float wx = sx > 0 ? x / sx : x;
-  const float wy = sy > 0 ? y / sy : y;
+  const MouseMap m = CurrentMouseMap();
+  const float wx = (m.sx > 0 ? x / m.sx : x) + m.ox;
+  const float wy = (m.sy > 0 ? y / m.sy : y) + m.oy;
   g_in.mouse_x = wx;
   g_in.mouse_y = wy;
   Machine().warp_mouse(static_cast<int>(wx), static_cast<int>(wy));

@@ -39,6 +39,7 @@
 
 #include "media/platform/internal.h"
 #include "media/render/render_driver.h"
+#include "media/platform/letterbox.h"
 #include "media/render/window.h"
 
 namespace media {
@@ -910,9 +911,15 @@ void GLDriver::BlitToWindow() {
   TrackDrawable();
   const int w = drawable_w_, h = drawable_h_;
   glDisable(GL_SCISSOR_TEST);  // the scissor would cut the copy
-  // The offscreen picture is stored top row first (SetProjection).
-  gl_.BlitFramebuffer(0, 0, width_, height_, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                      ShowsPixelsWhole(w, h, width_, height_) ? GL_NEAREST : GL_LINEAR);
+  const PictureRect r = FitPicture(width_, height_, w, h);
+  if (r.w != w || r.h != h) {
+    glClearColor(0, 0, 0, 1);  // the bars
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // The offscreen picture is stored top row first (SetProjection); GL counts
+  // window rows from the bottom.
+  gl_.BlitFramebuffer(0, 0, width_, height_, r.x, h - r.y, r.x + r.w, h - r.y - r.h, GL_COLOR_BUFFER_BIT,
+                      ShowsPixelsWhole(r.w, r.h, width_, height_) ? GL_NEAREST : GL_LINEAR);
 }
 
 void GLDriver::Present(bool vsync) {

@@ -32,6 +32,7 @@
 
 #include "media/platform/internal.h"
 #include "media/render/render_driver.h"
+#include "media/platform/letterbox.h"
 #include "media/render/window.h"
 
 namespace media {
@@ -468,9 +469,15 @@ void SDLRendererDriver::Present(bool vsync) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
       w = width_, h = height_;
-    SDL_SetTextureScaleMode(target_, ShowsPixelsWhole(w, h, width_, height_) ? SDL_ScaleModeNearest
-                                                                             : SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer_, target_, nullptr, nullptr);  // the whole window, every pixel
+    const PictureRect r = FitPicture(width_, height_, w, h);
+    SDL_SetTextureScaleMode(target_, ShowsPixelsWhole(r.w, r.h, width_, height_) ? SDL_ScaleModeNearest
+                                                                                 : SDL_ScaleModeLinear);
+    if (r.w != w || r.h != h) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the bars
+      SDL_RenderClear(renderer_);
+    }
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer_, target_, nullptr, &dst);
   }
   if (static_cast<int>(vsync) != vsync_) {
     SDL_RenderSetVSync(renderer_, vsync ? 1 : 0);

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "media/base/band_pool.h"
+#include "media/platform/letterbox.h"
 #include "media/render/render_driver.h"
 #include "media/render/window.h"
 
@@ -1084,8 +1085,9 @@ class SoftwareDriver : public TRenderDriver {
 
 
  private:
-  // Copies the picture into the window's surface (stretched when the window
-  // is another size); false when there is no surface to copy to.
+  // Copies the picture into the window's surface (scaled with its
+  // proportions kept when the window is another size, bars around it);
+  // false when there is no surface to copy to.
   bool CopyToWindow() {
     SDL_Surface* target = WindowSurface();
     if (!target) return false;
@@ -1107,7 +1109,10 @@ class SoftwareDriver : public TRenderDriver {
     } else if (target->w == width_ && target->h == height_) {
       SDL_BlitSurface(frame_surface_, nullptr, target, nullptr);
     } else {
-      SDL_BlitScaled(frame_surface_, nullptr, target, nullptr);
+      const PictureRect r = FitPicture(width_, height_, target->w, target->h);
+      if (r.w != target->w || r.h != target->h) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+      SDL_Rect dst{r.x, r.y, r.w, r.h};
+      SDL_BlitScaled(frame_surface_, nullptr, target, &dst);
     }
     return true;
   }

@@ -3,6 +3,7 @@
 // the current driver quads in display pixels.
 #include "media/render/graphics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -37,6 +38,15 @@ struct GraphicsState {
   }
 };
 GraphicsState g;
+
+// Notes of drawn text while a test asks for them (RecordDrawnText).
+struct TextNotes {
+  bool on = false;
+  int layer = 0, group = 0;
+  std::vector<DrawnText> picture;    // since the last Cls
+  std::vector<DrawnText> presented;  // the picture last presented
+};
+TextNotes g_text;
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 
@@ -239,6 +249,7 @@ void FlipDisplay(int sync) {
     if (g.flip_target > now) Delay(g.flip_target - now);
     else g.flip_target = now;
   }
+  if (g_text.on) g_text.presented = g_text.picture;
   Machine().before_present();
   g.driver->Present(vsync);
   Machine().frame_ended();
@@ -323,6 +334,8 @@ void SetViewport(int x, int y, int w, int h) {
 void Cls() {
   if (!Drawable()) return;
   const TRenderGraphics& rs = g.rs;
+  g_text.picture.clear();
+  g_text.layer = 0;
   g.driver->Cls(static_cast<uint8_t>(rs.clscolor_red), static_cast<uint8_t>(rs.clscolor_green),
                 static_cast<uint8_t>(rs.clscolor_blue));
 }
@@ -364,19 +377,35 @@ void DrawString(const Str& text, float x, float y) {
   // The pen walks along the text's own x axis; the transform turns it.
   float pen = -g.rs.handle_x;
   const float top = -g.rs.handle_y;
+  DrawnText note{text,           1e9f,          1e9f,         -1e9f, -1e9f, g.rs.color_alpha,
+                 g.rs.tform_rot != 0, g_text.layer, g_text.group};
   for (unsigned char c : text) {
     const TImageFont::Glyph& glyph = font->GetGlyph(c);
     if (glyph.image) {
       TTexture* tex = EnsureTexture(*glyph.image, 0);
       if (tex) {
         const float lx = pen + glyph.x_offset, ly = top + glyph.y_offset;
-        SubmitQuad(PlaceRect(x, y, lx, ly, lx + glyph.image->width, ly + glyph.image->height),
-                   tex);
+        const FramePlacement p =
+            PlaceRect(x, y, lx, ly, lx + glyph.image->width, ly + glyph.image->height);
+        SubmitQuad(p, tex);
+        if (g_text.on) {
+          const TQuad q = ToDisplay(p);
+          for (int i = 0; i < 4; ++i) {
+            note.x0 = std::min(note.x0, q.x[i]), note.x1 = std::max(note.x1, q.x[i]);
+            note.y0 = std::min(note.y0, q.y[i]), note.y1 = std::max(note.y1, q.y[i]);
+          }
+        }
       }
     }
     pen += glyph.advance;
   }
+  if (g_text.on && note.x1 > note.x0) g_text.picture.push_back(std::move(note));
 }
+
+void RecordDrawnText(bool on) { g_text = TextNotes{on, 0, 0, {}, {}}; }
+void RaiseTextLayer() { ++g_text.layer; }
+void SetTextGroup(int group) { g_text.group = group; }
+const std::vector<DrawnText>& PresentedText() { return g_text.presented; }
 
 void SetImageFont(const FontPtr& font) { g.rs.image_font = font; }
 FontPtr GetImageFont() { return EffectiveFont(); }

@@ -98,6 +98,28 @@ FontPtr GetImageFont();
 int TextWidth(const Str& text);
 int TextHeight();
 PixmapPtr GrabPixmap(int x, int y, int w, int h);  // virtual units
+
+// ---- Drawn text (for layout tests) -------------------------------------------
+// The ink box of one drawn string in display pixels: the bounds of its
+// glyphs' images as placed, with the alpha it was drawn at.
+struct DrawnText {
+  Str text;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  float alpha = 1;
+  bool turned = false;  // drawn rotated (a spinning title)
+  int layer = 0;        // raised by each overlay drawn over the picture
+  int group = 0;        // nonzero: the lines of one moving thing (an award)
+};
+// Starts (or stops and forgets) noting every string drawn. The notes run from
+// one Cls to the next, like the picture they describe; PresentedText gives
+// those of the picture last presented.
+void RecordDrawnText(bool on);
+const std::vector<DrawnText>& PresentedText();
+// An overlay's backing now lies over the text drawn so far: what follows is
+// laid out on its own. Groups mark texts that move on their own, so that
+// lines of two groups may pass over each other and over the still ones.
+void RaiseTextLayer();
+void SetTextGroup(int group);
 void GrabImageFrame(const ImagePtr& image, int x, int y, int frame = 0);
 
 // Where a frame lands: the four corners (top-left, top-right, bottom-right,

@@ -4,7 +4,12 @@
 // with thorns, the ball, sparks and awards), the title menu with each tab,
 // the settings panel, the pause menu, the name entry and the closing screen.
 //
-// Usage: contact_sheet OUTPUT_FOLDER   (scripts/contact_sheet.sh runs it)
+// With --check-text it also notes the ink box of every text line drawn in
+// each saved picture and fails when boxes of two different lines overlap or
+// touch (the text-fits test runs it so, at the three display sizes).
+//
+// Usage: contact_sheet OUTPUT_FOLDER [--check-text] [WIDTHxHEIGHT...]
+// (scripts/contact_sheet.sh runs it at 800x600 and 1280x720)
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,16 +18,20 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/program.h"
 #include "engine/frame.h"
 #include "engine/mainflow.h"
+#include "engine/settings.h"
 #include "game/objects.h"
 #include "game/play.h"
 #include "media/platform/clock.h"
 #include "media/platform/files.h"
 #include "media/headless/headless.h"
 #include "media/platform/keys.h"
+#include "media/render/graphics.h"
 #include "media/render/pixmap.h"
 #include "media/platform/platform.h"
 #include "scores/scores.h"
@@ -38,11 +47,38 @@ struct Ended {};
 
 std::string g_out, g_size;
 int g_saved = 0;
+bool g_check_text = false;
+int g_clashes = 0;
+
+
+// Reports every pair of different, visible text lines of the presented
+// picture whose ink boxes overlap or touch. Copies of one text (an outline
+// drawn as offset copies) are one line; a spinning title, lines under an
+// overlay and the lines of two moving awards are not laid out together.
+void CheckText(const std::string& picture) {
+  const auto& notes = media::PresentedText();
+  for (size_t i = 0; i < notes.size(); ++i)
+    for (size_t j = i + 1; j < notes.size(); ++j) {
+      const media::DrawnText &a = notes[i], &b = notes[j];
+      if (a.text == b.text || a.alpha < 0.05f || b.alpha < 0.05f || a.turned || b.turned ||
+          a.layer != b.layer || a.group != b.group)
+        continue;
+      // Ink boxes are whole pixels, antialiased edge included: two lines
+      // meet when their boxes share a pixel.
+      if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) {
+        ++g_clashes;
+        std::fprintf(stderr, "%s: \"%s\" (%.0f,%.0f)-(%.0f,%.0f) meets \"%s\" (%.0f,%.0f)-(%.0f,%.0f)\n",
+                     picture.c_str(), a.text.c_str(), a.x0, a.y0, a.x1, a.y1, b.text.c_str(), b.x0, b.y0,
+                     b.x1, b.y1);
+      }
+    }
+}
 
 void Save(const std::string& name) {
   const std::string path = g_out + "/" + g_size + "_" + name + ".png";
   if (media::SavePixmapPNG(hl::LastPresented(), path, 6)) ++g_saved;
   else std::fprintf(stderr, "could not write %s\n", path.c_str());
+  if (g_check_text) CheckText(g_size + "_" + name);
 }
 
 // Runs body with a script of actions keyed by the flip count since it began.
@@ -76,12 +112,13 @@ std::function<void()> Hold(int key) {
 }
 
 void AddScores() {
-  const char* names[] = {"Tess", "Bram", "Ola", "Ines", "Kit", "Juno"};
-  for (int i = 0; i < 6; ++i) {
+  // A full table of 25 rows, so every row of the score screen is drawn.
+  const char* names[] = {"Tess", "Bram", "Ola", "Ines", "Kit", "Juno", "Wren"};
+  for (int i = 0; i < 25; ++i) {
     auto r = std::make_shared<scores::Scores>();
     r->Score = 60 + (i * 53) % 240;
     r->Timestamp = 62800000000LL + i * 90000;
-    r->Name = names[i];
+    r->Name = names[i % 7];
     r->Best[scores::kBestPassed] = 12 + i;
     r->Best[scores::kBestCombo] = 5 + i;
     r->Badges = 0x0109 << (i % 4);
@@ -120,6 +157,8 @@ void PlayScreens() {
     bool alive = true;
     for (int f = 0; f < 34 && alive; ++f) {
       if (f == 20) game::G.state.Combo = 25;  // a long combo throws the sparks high
+      // The first stage shows the newcomer's hint, as a new player sees it.
+      if (stage == 0 && f == 33) engine::Settings[engine::ThornsPassed] = 0;
       alive = game::PlayFrame();
     }
     hl::ReleaseKey(media::key::Right);
@@ -164,6 +203,7 @@ bool RenderAt(int width, int height, const fs::path& files) {
   media::ChangeDir(root.string());
   app::ResetAll();
   hl::CapturePresented(true);
+  media::RecordDrawnText(g_check_text);
   engine::StartUp();
   engine::Frame.ShowDebug = 0;
   AddScores();
@@ -180,6 +220,18 @@ bool RenderAt(int width, int height, const fs::path& files) {
 
 int main(int argc, char** argv) {
   g_out = fs::absolute(argc > 1 ? argv[1] : "contact-sheet").string();
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    int w = 0, h = 0;
+    if (arg == "--check-text") g_check_text = true;
+    else if (std::sscanf(arg.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) sizes.emplace_back(w, h);
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (sizes.empty()) sizes = {{800, 600}, {1280, 720}};
   const fs::path files = fs::path(THORNWICK_BUILD_DIR) / "Files";
   if (!fs::exists(files / "Common")) {
     std::fprintf(stderr, "no generated assets in %s (build the 'assets' target)\n", files.c_str());
@@ -188,7 +240,8 @@ int main(int argc, char** argv) {
   fs::create_directories(g_out);
   if (!media::InitMedia(media::HeadlessBackend())) return 1;
   media::SetEndProgramHook([] { throw Ended{}; });
-  for (auto [w, h] : {std::pair{800, 600}, {1280, 720}}) RenderAt(w, h, files);
+  for (auto [w, h] : sizes) RenderAt(w, h, files);
   std::printf("%d screens written to %s\n", g_saved, g_out.c_str());
-  return g_saved > 0 ? 0 : 1;
+  if (g_check_text) std::printf("%d pairs of text lines meet\n", g_clashes);
+  return g_saved > 0 && g_clashes == 0 ? 0 : 1;
 }

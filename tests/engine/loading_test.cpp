@@ -63,8 +63,11 @@ TEST_F(LoadingTest, FontScaleAndMainFaceByDisplayWidth) {
   EXPECT_TRUE(enginetest::HasLine(Log(), "\tMissing : SVBasicManual.ttf"));
 }
 
-// Sizes are the base times the factor, truncated: the heights match faces
-// loaded at exactly those sizes and not at the next size up.
+// Sizes are the base times the factor times the face's fit (the faces
+// shipped as SVBasicManual and Blue Highway load at 0.7 and 0.88 of the
+// size asked, so that their lines keep to the layout), truncated: the
+// heights match faces loaded at exactly those sizes and not at the next
+// size up.
 TEST_F(LoadingTest, FontSizesAreTruncatedProducts) {
   MakeTree();
   if (enginetest::SystemFace().empty()) GTEST_SKIP() << "no TrueType face on this system";
@@ -76,14 +79,14 @@ TEST_F(LoadingTest, FontSizesAreTruncatedProducts) {
     int size;
   };
   const Case cases[] = {
-      {800, true, 1, "SVBasicManual.ttf", 28},      // 24 x 1.2 = 28.8
-      {800, true, 2, "SVBasicManual.ttf", 22},      // 16 x 1.4 = 22.4
-      {800, true, 9, "SVBasicManual.ttf", 16},      // 14 x 1.2 = 16.8
-      {512, true, 7, "Blue Highway.ttf", 48},       // 32 x 1.5
-      {512, true, 10, "Acknowledge TT BRK.ttf", 112},  // no factor
+      {800, true, 1, "SVBasicManual.ttf", 20},      // 24 x 1.2 x 0.7 = 20.16
+      {800, true, 2, "SVBasicManual.ttf", 15},      // 16 x 1.4 x 0.7 = 15.68
+      {800, true, 9, "SVBasicManual.ttf", 11},      // 14 x 1.2 x 0.7 = 11.76
+      {512, true, 7, "Blue Highway.ttf", 42},       // 32 x 1.5 x 0.88 = 42.24
+      {512, true, 10, "Acknowledge TT BRK.ttf", 112},  // no factor, no fit
       {1024, true, 4, "November.ttf", 20},
-      {800, false, 2, "SVBasicManual.ttf", 21},     // 18 x 1.2 = 21.6
-      {640, false, 14, "Blue Highway.ttf", 38},     // 32 x 1.2 = 38.4
+      {800, false, 2, "SVBasicManual.ttf", 15},     // 18 x 1.2 x 0.7 = 15.12
+      {640, false, 14, "Blue Highway.ttf", 33},     // 32 x 1.2 x 0.88 = 33.79
       {512, false, 27, "Acknowledge TT BRK.ttf", 96},  // 64 x 1.5
   };
   for (const Case& c : cases) {

@@ -200,7 +200,7 @@ TEST_F(SetupTest, WriterLinesOrderAndLineEnds) {
       "\r\n[Audio]\r\nMaster = 50\r\nSound = 50\r\nMusic = 50\r\nAudioDriver = OpenAL\r\n"
       "; AudioDriver = FreeMixer\r\n; AudioDriver = OpenAL\r\n\r\n[Controls]\r\n"
       "Key=0,38\r\nKey=3,37\r\nKey=5,39\r\nKey=8,40\r\nKey=10,90\r\nKey=11,88\r\nKey=12,67\r\n"
-      "Key=13,86\r\nKey=99,380\r\n";
+      "Key=13,86\r\nKey=99,380\r\n\r\n[Player]\r\nThorns Passed = 0\r\n";
   EXPECT_EQ(harness::ReadFile(Files() + "/Setup.ini"), want);
   EXPECT_FALSE(std::filesystem::exists(Files() + "/Setup.ini.tmp"));
 }
@@ -218,6 +218,35 @@ TEST_F(SetupTest, WriterLeavesOutValuesItHasNoWordFor) {
   EXPECT_NE(text.find("Width=-5\r\n"), std::string::npos);
   EXPECT_EQ(text.find("\r\nAudioDriver"), std::string::npos);
   EXPECT_NE(text.find("; AudioDriver = OpenAL\r\n"), std::string::npos);
+}
+
+// The count of thorns passed behind the play screen's hint: a new player
+// (no file) starts at 0; a file from before the count was kept is a player
+// who has played, so the hint stays away; the count is made positive and
+// kept no higher than the hint needs, and it survives a write and a read.
+TEST_F(SetupTest, ThornsPassedForTheHint) {
+  engine::LoadSetup();
+  EXPECT_EQ(Settings[engine::ThornsPassed], 0) << "no Setup.ini";
+  const std::pair<const char*, int> cases[] = {
+      {"[Graphics]\r\nWidth=1024\r\n", engine::kHintThorns},
+      {"", engine::kHintThorns},
+      {"[Player]\r\nThorns Passed = 3\r\n", 3},
+      {"thorns passed=0", 0},
+      {"Thorns Passed = -4", 4},
+      {"Thorns Passed = 99999", engine::kHintThorns},
+      {"Thorns Passed = lots", 0},
+  };
+  for (const auto& [text, want] : cases) {
+    engine::ResetSettings();
+    Load(text);
+    EXPECT_EQ(Settings[engine::ThornsPassed], want) << text;
+  }
+  engine::ResetSettings();
+  Settings[engine::ThornsPassed] = 7;
+  engine::SaveSetup();
+  engine::ResetSettings();
+  engine::LoadSetup();
+  EXPECT_EQ(Settings[engine::ThornsPassed], 7);
 }
 
 TEST_F(SetupTest, WrittenThenReadReproducesTheSettings) {

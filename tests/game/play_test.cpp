@@ -5,6 +5,10 @@
 #include "game_fixture.h"
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
+#include "media/render/graphics.h"
+#include "engine/controls.h"
+#include "engine/settings.h"
+#include "game/drawing.h"
 
 namespace {
 
@@ -28,6 +32,50 @@ TEST_F(PlayTest, HoldingControlFiveRunsUpToTwentyAndReleasingStopsWithinFiveFram
   const float offset = G.course.ColumnOffset;
   ASSERT_TRUE(Frames(3));
   EXPECT_EQ(G.course.ColumnOffset, offset);
+}
+
+// The newcomer's hint names the player's own keys, stays below everything
+// the course draws, and goes once the thorns passed in all games reach the
+// count (here the player had passed six before this game).
+TEST_F(PlayTest, NewcomerHintNamesTheBoundKeysUntilEnoughThornsArePassed) {
+  OpenWithImages();
+  media::RecordDrawnText(true);
+  constexpr int kD = 68, kK = 75;  // letters are their capitals' codes
+  engine::KeyBindings[engine::kControlRight] = kD;
+  engine::KeyBindings[engine::kControlAction1] = kK;
+  engine::Settings[engine::ThornsPassed] = engine::kHintThorns - 4;
+  game::StartGame();
+  SetCourse({{1, 45}, {2, 45}, {3, 45}, {4, 45}, {5, 45}, {6, 45}, {7, 2}});
+  media::headless::PressKey(kD);
+  const float scale = 240.0f / 960;  // display pixels per virtual pixel
+  // The lowest the course reaches: the spike numbers under the floor line,
+  // drawn at scale 2 around 32 pixels below it.
+  const float course_bottom = (960 * 0.75f + 32 + 48) * scale;
+  int shown = 0, gone = 0;
+  for (int f = 0; f < 400 && G.state.Passed < 6; ++f) {
+    ASSERT_TRUE(game::PlayFrame());
+    const media::DrawnText* hint = nullptr;
+    for (const auto& note : media::PresentedText())
+      if (note.text == game::ControlsHint()) hint = &note;
+    if (engine::Settings[engine::ThornsPassed] < engine::kHintThorns) {
+      ASSERT_NE(hint, nullptr) << "frame " << f;
+      EXPECT_EQ(hint->text, "Hold D to roll, let go to brake, K to fire");
+      EXPECT_GT(hint->y0, course_bottom);
+      for (const auto& note : media::PresentedText()) {
+        if (&note == hint) continue;
+        EXPECT_FALSE(note.y1 > hint->y0 && note.x1 > hint->x0 && note.x0 < hint->x1) << note.text;
+      }
+      ++shown;
+    } else {
+      EXPECT_EQ(hint, nullptr) << "frame " << f;
+      ++gone;
+    }
+  }
+  EXPECT_EQ(G.state.Passed, 6);
+  EXPECT_EQ(engine::Settings[engine::ThornsPassed], engine::kHintThorns);
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(gone, 0);
+  media::RecordDrawnText(false);
 }
 
 TEST_F(PlayTest, BounceSoundFirstInFrame73ThenEvery72) {

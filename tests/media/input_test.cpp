@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "media/platform/input.h"
 #include "media/platform/keys.h"
+#include "media/platform/letterbox.h"
 #include "support/harness.h"
 
 namespace hl = media::headless;
@@ -93,6 +95,60 @@ TEST_F(Input, MouseIsInVirtualUnits) {
   EXPECT_FLOAT_EQ(media::VirtualMouseY(), 450);
   EXPECT_FLOAT_EQ(media::RenderState().vres_mousexscale, 2.0f);
   EXPECT_FLOAT_EQ(media::RenderState().vres_mouseyscale, 1.5f);
+}
+
+// The picture keeps its proportions in a window of another shape (bars at
+// the sides or above and below); a window of one pixel still gets one.
+TEST(FitPicture, KeepsProportionsCentredWithBars) {
+  struct Case {
+    int pw, ph, ww, wh;
+    media::PictureRect want;
+  };
+  const Case cases[] = {
+      {800, 600, 800, 600, {0, 0, 800, 600}},       // its own size
+      {800, 600, 1024, 768, {0, 0, 1024, 768}},     // its own shape, larger
+      {800, 600, 1000, 450, {200, 0, 600, 450}},    // wider: bars left and right
+      {800, 600, 800, 1000, {0, 200, 800, 600}},    // taller: bars above and below
+      {1280, 720, 1281, 720, {0, 0, 1280, 720}},    // a pixel wider: one bar of one pixel
+      {800, 600, 1000, 1, {499, 0, 1, 1}},          // a window one pixel high
+      {800, 600, 1, 1000, {0, 499, 1, 1}},          // one pixel wide
+      {800, 600, 1, 1, {0, 0, 1, 1}},
+      {800, 600, 0, 0, {0, 0, 0, 0}},               // no window
+      {0, 600, 640, 480, {0, 0, 640, 480}},         // no picture: the whole window
+      {65535, 65535, 65535, 32767, {16384, 0, 32767, 32767}},  // products beyond an int
+  };
+  for (const Case& c : cases) {
+    const media::PictureRect r = media::FitPicture(c.pw, c.ph, c.ww, c.wh);
+    EXPECT_EQ(std::make_tuple(r.x, r.y, r.w, r.h), std::make_tuple(c.want.x, c.want.y, c.want.w, c.want.h))
+        << c.pw << "x" << c.ph << " in " << c.ww << "x" << c.wh;
+  }
+}
+
+// The pointer maps through the same rectangle the picture is shown in: the
+// picture's corners and middle are the virtual screen's, a bar lies outside
+// it, and placing the pointer lands it back on the same window pixel.
+TEST_F(Input, PointerMapsThroughThePictureInAWindowOfAnotherShape) {
+  harness::OpenDisplay(800, 600, 1280, 960);
+  struct Case {
+    int ww, wh;
+    float wx, wy, vx, vy;
+  };
+  const Case cases[] = {
+      {1000, 450, 200, 0, 0, 0},        {1000, 450, 800, 450, 1280, 960},
+      {1000, 450, 500, 225, 640, 480},  {1000, 450, 100, 225, -213.33333f, 480},
+      {800, 1000, 400, 200, 640, 0},    {800, 1000, 400, 800, 640, 960},
+      {1600, 1200, 800, 600, 640, 480}, {1000, 1, 499.5f, 0.5f, 640, 480},
+  };
+  for (const Case& c : cases) {
+    hl::SetWindowSize(c.ww, c.wh);
+    media::input_events::MouseMoveWindow(c.wx, c.wy);
+    EXPECT_NEAR(media::VirtualMouseX(), c.vx, 0.01f) << c.ww << "x" << c.wh << " at " << c.wx;
+    EXPECT_NEAR(media::VirtualMouseY(), c.vy, 0.01f) << c.ww << "x" << c.wh << " at " << c.wy;
+    media::MoveMouse(c.vx, c.vy);
+    EXPECT_NEAR(media::VirtualMouseX(), c.vx, 0.01f);
+    EXPECT_NEAR(media::VirtualMouseY(), c.vy, 0.01f);
+  }
+  hl::SetWindowSize(0, 0);
 }
 
 TEST_F(Input, JoysticksReportCapsAxesHatAndButtons) {

@@ -19,41 +19,6 @@ namespace {
 constexpr int kW = 640, kH = 16;
 constexpr float kTau = 6.28318530718f;
 
-// A periodic height profile: a few sine waves whose periods divide the
-// strip's width, so the outline wraps around without a seam.
-float Ridge(float x, uint32_t seed, float amp) {
-  Rng r(seed);
-  float h = 0;
-  for (int k = 0; k < 4; ++k) {
-    int freq = r.Int(2 + k * 3, 4 + k * 5);
-    float ph = r.Uniform(0, kTau);
-    h += std::sin(x / kW * kTau * freq + ph) * amp / (1 + k);
-  }
-  return h;
-}
-
-// Fills the area under a profile (y measured down from the strip's top).
-void FillProfile(Canvas& cv, const std::function<float(float)>& top, const Paint& p) {
-  for (int x = 0; x < kW; ++x) {
-    for (int y = 0; y < kH; ++y) {
-      float cov = 0;
-      for (int s = 0; s < 4; ++s) {
-        float sx = x + (s + 0.5f) / 4;
-        float t = top(sx);
-        cov += Clamp01(y + 1 - t) / 4;  // fraction of the pixel below the line
-      }
-      if (cov <= 0) continue;
-      RGBA c = p(x + 0.5f, y + 0.5f);
-      float a = c.a * cov;
-      float* d = cv.At(x, y);
-      d[0] = c.r * a + d[0] * (1 - a);
-      d[1] = c.g * a + d[1] * (1 - a);
-      d[2] = c.b * a + d[2] * (1 - a);
-      d[3] = a + d[3] * (1 - a);
-    }
-  }
-}
-
 // Soft texture so flat areas do not look empty.
 void Grain(Canvas& cv, uint32_t seed, float amount, float scale) {
   for (int y = 0; y < kH; ++y)
@@ -68,19 +33,31 @@ void Grain(Canvas& cv, uint32_t seed, float amount, float scale) {
 // ------------------------------------------------------------------ sky
 // The game stacks the four strips of a stage again and again down the
 // screen (strip r mod 4 in row r, strip 3 above strip 0) and scrolls every
-// row at its own speed, so nothing may cross a strip's top or bottom edge:
-// each strip is a stretch of one sky whose edge rows are the plain sky tone
-// it shares with its neighbour, and its scenery sits inside. The four
-// strips are layers of one scene: high cloud, drifting cloud, the distant
-// land rising out of haze, and the low haze with things flying in it.
+// row at its own speed, so nothing may cross a strip's top or bottom edge,
+// and nothing in a strip may only make sense once (a horizon, a skyline, a
+// lone figure): each strip is a material that reads the same wherever it
+// repeats (cloud banks, cirrus, rain, aurora, ripples, stars, motes), laid
+// on a stretch of one sky whose edge rows are the plain tone it shares with
+// its neighbour. With the game brightening the rows toward the bottom, the
+// stack reads as one sky seen in depth.
 
 constexpr float kPi = 3.14159265359f;
 
-// The plain sky of strip j at height y: it eases from sky[j] at the top
-// edge to sky[j + 1] at the bottom edge, level at both ends so that the
-// stacked strips show no crease where they meet.
+// The sky tone at the top edge of strip j: the stage's four tones drawn
+// most of the way to their mean, since the stack repeats every four rows
+// and tones far apart would stripe the screen; the game's brightening of
+// the lower rows gives the depth instead.
+RGBA EdgeTone(const StageLook& s, int j) {
+  RGBA mean = Hex(s.sky[0]);
+  for (int k = 1; k < 4; ++k) mean = Mix(mean, Hex(s.sky[k]), 1.0f / (k + 1));
+  return Mix(mean, Hex(s.sky[j % 4]), 0.35f);
+}
+
+// The plain sky of strip j at height y: it eases from the strip's edge tone
+// at the top to the next strip's at the bottom, level at both ends so that
+// the stacked strips show no crease where they meet.
 RGBA SkyAt(const StageLook& s, int j, float y) {
-  return Mix(Hex(s.sky[j]), Hex(s.sky[(j + 1) % 4]), SmoothStep(0, kH, y));
+  return Mix(EdgeTone(s, j), EdgeTone(s, j + 1), SmoothStep(0, kH, y));
 }
 
 void PaintSky(Canvas& cv, const StageLook& s, int j) {
@@ -141,26 +118,72 @@ void Glow(Canvas& cv, float x, float y, float r, const RGBA& c, float strength) 
   cv.AddMask(m, Solid(c), strength);
 }
 
-// A heaped cloud on a flat base: puffs biggest in the middle, coloured from
-// `top` at its crown to `bottom` at its base (lit from above by day, from
-// below at sunset or over fire), with a faint shadow to give it depth.
-void Cloud(Canvas& cv, float x, float base, float w, float h, const RGBA& top, const RGBA& bottom, Rng& rng,
-           float alpha = 1) {
-  Shape c = RoundBox(x - w / 2, base - h * 0.35f, x + w / 2, base, h * 0.17f);
-  int puffs = 2 + static_cast<int>(w / 8);
-  for (int p = 0; p < puffs; ++p) {
-    float t = (p + 0.5f) / puffs, bump = 1 - std::fabs(2 * t - 1);
-    float r = h * (0.26f + 0.22f * bump) * rng.Uniform(0.85f, 1.1f);
-    float crown = base - h * (0.45f + 0.55f * bump) * rng.Uniform(0.85f, 1.0f);
-    c = c | Circle(x - w / 2 + w * t + rng.Uniform(-1, 1), crown + r, r);
+// A bank of cloud (smoke, mist) from noise: the lit side on top and the
+// shaded side a pixel lower, so the layer has a little depth without any
+// outline that would only make sense once.
+void CloudBank(Canvas& cv, uint32_t seed, int cells, float yscale, float lo, float hi, const RGBA& lit,
+               const RGBA& shade, float alpha) {
+  const float xs = static_cast<float>(kW) / cells;
+  for (int y = 0; y < kH; ++y) {
+    const float env = Envelope(y + 0.5f) * alpha;
+    for (int x = 0; x < kW; ++x) {
+      const float here = Fbm(x / xs, y / yscale, cells, seed, 5);
+      const float above = Fbm(x / xs, (y - 1.5f) / yscale, cells, seed, 5);
+      const float a = SmoothStep(lo, hi, here) * env;
+      if (a <= 0) continue;
+      // Lit where the cloud thins upwards, shaded where it goes on above.
+      const RGBA c = Mix(shade, lit, Clamp01(0.5f + (here - above) * 6));
+      float* d = cv.At(x, y);
+      d[0] += (c.r - d[0]) * a, d[1] += (c.g - d[1]) * a, d[2] += (c.b - d[2]) * a;
+    }
   }
-  cv.FillWrapped(Move(c, 0.8f, 0.9f), Solid(WithAlpha(Mix(bottom, Hex(0x000000), 0.25f), 0.22f * alpha)));
-  cv.FillWrapped(c, Linear(0, base - h, top, 0, base, bottom), alpha);
 }
 
-Shape Bird(float x, float y, float span) {
-  return Thorn(x, y, 0.55f, x - span, y - span * 0.45f, -span * 0.3f) |
-         Thorn(x, y, 0.55f, x + span, y - span * 0.45f, span * 0.3f);
+// Bands of light that ripple along the strip (aurora, sunset glow): a
+// ridged noise narrowed by a slow wave, brightest on their lower edge.
+void Aurora(Canvas& cv, uint32_t seed, const RGBA& c, const RGBA& edge, float alpha) {
+  for (int y = 0; y < kH; ++y) {
+    const float env = Envelope(y + 0.5f) * alpha;
+    for (int x = 0; x < kW; ++x) {
+      const float u = static_cast<float>(x) / kW;
+      const float centre = 8 + 3.2f * std::sin(u * kTau * 5 + 1.3f) + 1.5f * std::sin(u * kTau * 13 + 0.4f);
+      const float dist = (y + 0.5f - centre) / 3.5f;
+      const float curtain = Fbm(x / 4.0f, 0.5f, kW / 4, seed, 3);
+      const float a = std::exp(-dist * dist) * SmoothStep(0.3f, 0.75f, curtain) * env;
+      if (a <= 0) continue;
+      const RGBA col = Mix(c, edge, Clamp01(dist * 0.7f + 0.4f));
+      float* d = cv.At(x, y);
+      d[0] += (col.r - d[0]) * a, d[1] += (col.g - d[1]) * a, d[2] += (col.b - d[2]) * a;
+    }
+  }
+}
+
+// Slanted streaks of rain (or falling sand): short, thin and faint.
+void Rain(Canvas& cv, Rng& rng, int count, float slant, const RGBA& c, float alpha) {
+  for (int i = 0; i < count; ++i) {
+    const float x = rng.Uniform(0, kW), y = rng.Uniform(3, 12), len = rng.Uniform(2.5f, 4.5f);
+    cv.FillWrapped(Capsule(x, y - len / 2, x + slant * len, y + len / 2, 0.22f), Solid(c),
+                   alpha * rng.Uniform(0.5f, 1) * Envelope(y));
+  }
+}
+
+// Ripples on water or sand: fine wavy lines whose periods divide the width.
+void Ripples(Canvas& cv, uint32_t seed, const RGBA& light, const RGBA& dark, float alpha) {
+  Rng r(seed);
+  const int f1 = r.Int(9, 14), f2 = r.Int(23, 31);
+  for (int y = 0; y < kH; ++y) {
+    const float env = Envelope(y + 0.5f) * alpha;
+    for (int x = 0; x < kW; ++x) {
+      const float u = static_cast<float>(x) / kW;
+      const float wave = std::sin((y + 0.5f) * 1.9f + 1.2f * std::sin(u * kTau * f1) + 0.6f * std::sin(u * kTau * f2));
+      const float n = Fbm(x / 16.0f, y / 3.0f, kW / 16, seed, 3);
+      const float a = std::fabs(wave) * SmoothStep(0.35f, 0.7f, n) * env;
+      if (a <= 0) continue;
+      const RGBA c = wave > 0 ? light : dark;
+      float* d = cv.At(x, y);
+      d[0] += (c.r - d[0]) * a, d[1] += (c.g - d[1]) * a, d[2] += (c.b - d[2]) * a;
+    }
+  }
 }
 
 void Stars(Canvas& cv, const RGBA& c, Rng& rng, int count, float bright) {
@@ -176,8 +199,18 @@ void Stars(Canvas& cv, const RGBA& c, Rng& rng, int count, float bright) {
   }
 }
 
+// Small round things floating in the layer: bubbles, embers, fireflies,
+// snowflakes. Each fades with the strip's envelope.
+void Motes(Canvas& cv, Rng& rng, int count, const RGBA& c, float r0, float r1, float glow) {
+  for (int i = 0; i < count; ++i) {
+    const float x = rng.Uniform(0, kW), y = rng.Uniform(3.5f, 12.5f), e = Envelope(y);
+    if (glow > 0) Glow(cv, x, y, 2.0f, c, glow * e);
+    cv.FillWrapped(Circle(x, y, rng.Uniform(r0, r1)), Solid(c), rng.Uniform(0.6f, 1) * e);
+  }
+}
+
 // ------------------------------------------------------------- strip 0
-// The high sky: thin cirrus, or stars, ash or the shimmer of the surface.
+// The high layer: thin cirrus, stars, ash or the shimmer of the surface.
 void HighSky(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
   RGBA lit = Hex(s.cloud_lit), shade = Hex(s.cloud_shade), acc = Hex(s.accent);
   switch (s.motif) {
@@ -187,12 +220,9 @@ void HighSky(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
       Stars(cv, acc, rng, 70, 1.0f);
       break;
     case Motif::kEmber:
-      Streaks(cv, seed, 16, 2.5f, 0.45f, 0.75f, 4, shade, 0.75f);
-      Streaks(cv, seed + 7, 20, 1.5f, 0.62f, 0.8f, 4, lit, 0.35f);
-      for (int i = 0; i < 26; ++i) {
-        float x = rng.Uniform(0, kW), y = rng.Uniform(3, 13);
-        cv.FillWrapped(Circle(x, y, rng.Uniform(0.4f, 0.8f)), Solid(acc), rng.Uniform(0.5f, 0.9f));
-      }
+      // Dark smoke high up, sparks rising through it.
+      CloudBank(cv, seed, 6, 4.0f, 0.4f, 0.7f, Mix(shade, lit, 0.25f), Scale(shade, 0.7f), 0.7f);
+      Motes(cv, rng, 26, acc, 0.4f, 0.8f, 0.3f);
       break;
     case Motif::kReef:
       Streaks(cv, seed, 20, 3, 0.86f, 0.97f, 0, lit, 0.55f, true);
@@ -204,6 +234,11 @@ void HighSky(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
       break;
     case Motif::kBog:
       Streaks(cv, seed, 10, 3, 0.45f, 0.8f, 2, lit, 0.35f);
+      Rain(cv, rng, 260, 0.25f, Mix(lit, Hex(0xffffff), 0.3f), 0.45f);
+      break;
+    case Motif::kFrost:
+      Aurora(cv, seed, Hex(0x7dffc8), Hex(0x6fb6ff), 0.45f);
+      Motes(cv, rng, 40, Hex(0xffffff), 0.35f, 0.6f, 0);
       break;
     default:
       Streaks(cv, seed, 16, 1.8f, 0.5f, 0.8f, 5, lit, 0.75f);
@@ -214,283 +249,121 @@ void HighSky(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
 }
 
 // ------------------------------------------------------------- strip 1
-// Drifting cloud: heaped clouds, sunset streaks, smoke, fish or crystals.
+// The drifting layer: a bank of cloud, smoke or mist.
 void DriftLayer(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
   RGBA lit = Hex(s.cloud_lit), shade = Hex(s.cloud_shade), acc = Hex(s.accent);
   switch (s.motif) {
     case Motif::kDusk:
       // Long banks lit from below by the setting sun.
-      Streaks(cv, seed, 10, 2.2f, 0.55f, 0.75f, 1, shade, 0.5f);
-      for (int i = 0; i < 9; ++i)
-        Cloud(cv, rng.Uniform(0, kW), rng.Uniform(10, 12.5f), rng.Uniform(30, 70), rng.Uniform(3.5f, 5), shade, lit, rng);
+      CloudBank(cv, seed, 8, 3.0f, 0.5f, 0.7f, shade, lit, 0.75f);
       break;
     case Motif::kEmber:
       // Smoke rolling over the fire, lit orange from underneath.
-      for (int i = 0; i < 11; ++i)
-        Cloud(cv, rng.Uniform(0, kW), rng.Uniform(11.5f, 13), rng.Uniform(22, 48), rng.Uniform(6, 9.5f), shade, lit, rng,
-              0.92f);
+      CloudBank(cv, seed, 6, 5.0f, 0.45f, 0.7f, Scale(shade, 0.8f), Mix(shade, lit, 0.45f), 0.7f);
+      Motes(cv, rng, 14, acc, 0.4f, 0.7f, 0.4f);
       break;
     case Motif::kNight:
-      for (int i = 0; i < 7; ++i)
-        Cloud(cv, rng.Uniform(0, kW), rng.Uniform(10, 12), rng.Uniform(30, 60), rng.Uniform(3, 4.5f), lit, shade, rng,
-              0.45f);
-      Stars(cv, acc, rng, 30, 0.7f);
+      CloudBank(cv, seed, 8, 3.0f, 0.55f, 0.75f, lit, shade, 0.35f);
+      Stars(cv, acc, rng, 40, 0.7f);
       break;
     case Motif::kReef:
-      // Shoals of little fish.
-      for (int g = 0; g < 7; ++g) {
-        float gx = rng.Uniform(0, kW), gy = rng.Uniform(5.5f, 10.5f);
-        RGBA fish = Hex(rng.Int(0, 1) ? 0xffd180 : 0xff8a65);
-        for (int i = 0; i < 7; ++i) {
-          float x = gx + rng.Uniform(-12, 12), y = gy + rng.Uniform(-2.5f, 2.5f);
-          Shape f = Ellipse(x, y, 2.2f, 1.0f) | Polygon({{x + 1.6f, y}, {x + 3.6f, y - 1.3f}, {x + 3.6f, y + 1.3f}});
-          cv.FillWrapped(f, Linear(0, y - 1, fish, 0, y + 1, Scale(fish, 0.7f)), 0.9f);
-        }
-      }
+      // Light playing through the water.
+      Streaks(cv, seed, 24, 2.0f, 0.84f, 0.96f, 3, lit, 0.5f, true);
+      Motes(cv, rng, 20, acc, 0.3f, 0.55f, 0);
       break;
     case Motif::kAmethyst:
-      // Crystal shards drifting in the cavern air, each with a glint.
-      for (int i = 0; i < 16; ++i) {
-        float x = rng.Uniform(0, kW), y = rng.Uniform(5, 11), h = rng.Uniform(2, 3.5f), w = h * 0.5f;
-        Shape shard = Rotate(Polygon({{x, y - h}, {x + w, y}, {x, y + h}, {x - w, y}}), x, y, rng.Uniform(-30, 30));
-        cv.FillWrapped(shard, Linear(x - w, y - h, lit, x + w, y + h, shade));
-        Glow(cv, x, y, 2.5f, acc, 0.25f);
-      }
-      Stars(cv, acc, rng, 20, 0.6f);
+      Aurora(cv, seed, Hex(0xd58cff), Hex(0xff80c0), 0.5f);
+      Stars(cv, acc, rng, 24, 0.6f);
       break;
     case Motif::kBog:
-      for (int i = 0; i < 9; ++i)
-        Cloud(cv, rng.Uniform(0, kW), rng.Uniform(11, 13), rng.Uniform(30, 64), rng.Uniform(4, 7), lit, shade, rng, 0.55f);
+      CloudBank(cv, seed, 8, 3.0f, 0.45f, 0.7f, lit, shade, 0.55f);
+      Rain(cv, rng, 200, 0.25f, Mix(lit, Hex(0xffffff), 0.3f), 0.4f);
       break;
-    default: {
-      const int count = s.motif == Motif::kDunes ? 5 : (s.motif == Motif::kSkyhold ? 11 : 8);
-      for (int i = 0; i < count; ++i)
-        Cloud(cv, rng.Uniform(0, kW), rng.Uniform(11.5f, 13), rng.Uniform(22, 56), rng.Uniform(6.5f, 9.5f), lit, shade,
-              rng);
+    case Motif::kFrost:
+      CloudBank(cv, seed, 10, 3.0f, 0.5f, 0.72f, lit, shade, 0.7f);
+      Motes(cv, rng, 30, Hex(0xffffff), 0.35f, 0.65f, 0);
       break;
-    }
+    default:
+      CloudBank(cv, seed, 12, 3.5f, 0.46f, 0.66f, lit, shade, 0.95f);
+      break;
   }
   SettleEdges(cv, s, 1, 2.5f, 2.5f);
 }
 
 // ------------------------------------------------------------- strip 2
-// The distant land: a paler range behind, the stage's own skyline in front,
-// both sinking into the haze at the strip's foot.
-void FarLand(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
-  RGBA haze = Hex(s.sky[3]), glow = Hex(s.sky[2]), acc = Hex(s.accent);
-  RGBA land = Hex(s.far_land), back = Mix(land, haze, 0.5f);
-  Paint front = Linear(0, 3, Mix(land, glow, 0.12f), 0, 14, land);
-  auto ridge = [&](float base, float amp, uint32_t sd, const Paint& p) {
-    FillProfile(cv, [&](float x) { return base + Ridge(x, sd, amp); }, p);
-  };
+// The glowing layer: the brightest band of each stage (sunlit cloud,
+// aurora, the milky way, light on the water, sand in the wind).
+void GlowLayer(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
+  RGBA glow = Hex(s.sky[2]), lit = Hex(s.cloud_lit), shade = Hex(s.cloud_shade), acc = Hex(s.accent);
+  RGBA land = Hex(s.far_land);
   switch (s.motif) {
     case Motif::kMeadow:
-      ridge(6.0f, 2.2f, seed, Solid(back));
-      ridge(9.5f, 2.0f, seed + 1, front);
-      for (int i = 0; i < 46; ++i) {
-        float x = rng.Uniform(0, kW), y = 9.8f + Ridge(x, seed + 1, 2.0f), r = rng.Uniform(1.4f, 2.6f);
-        cv.FillWrapped(Circle(x, y - r * 0.7f, r) | Circle(x + r * 0.8f, y - r * 0.4f, r * 0.7f),
-                       Linear(0, y - 2 * r, Mix(land, Hex(s.cloud_lit), 0.15f), 0, y, Scale(land, 0.85f)));
-      }
+    case Motif::kSkyhold:
+      CloudBank(cv, seed, 9, 4.0f, 0.5f, 0.72f, lit, Mix(shade, glow, 0.4f), 0.8f);
       break;
     case Motif::kDusk:
-      FillProfile(cv, [&](float x) {
-        float t = std::fmod(x + kW, 80.0f) / 80.0f;
-        return 3.0f + std::fabs(t - 0.5f) * 12.0f + Ridge(x, seed, 1.3f);
-      }, Solid(back));
-      ridge(10.5f, 1.0f, seed + 1, front);
-      for (int i = 0; i < 80; ++i) {
-        float x = rng.Uniform(0, kW), h = rng.Uniform(5, 9), w = h * 0.3f, b = 11.0f + Ridge(x, seed + 1, 1.0f);
-        cv.FillWrapped(Polygon({{x, b - h}, {x + w, b - h * 0.4f}, {x + w * 0.5f, b - h * 0.4f}, {x + w * 1.2f, b},
-                                {x - w * 1.2f, b}, {x - w * 0.5f, b - h * 0.4f}, {x - w, b - h * 0.4f}}),
-                       Solid(Scale(land, rng.Uniform(0.85f, 1.0f))));
-      }
+      Aurora(cv, seed, Hex(0xffc07a), Hex(0xff7a5a), 0.55f);
+      Streaks(cv, seed + 2, 12, 1.6f, 0.55f, 0.8f, 2, Mix(land, shade, 0.5f), 0.45f);
       break;
-    case Motif::kFrost: {
-      auto peaks = [&](float x, float period, float top, float slope, uint32_t sd) {
-        float t = std::fmod(x + kW, period) / period;
-        return top + std::fabs(t - 0.5f) * slope + Ridge(x, sd, 1.0f);
-      };
-      auto back_peaks = [&](float x) { return peaks(x, 640.0f / 14, 2.5f, 20, seed); };
-      auto front_peaks = [&](float x) { return peaks(x + 23, 64, 4.0f, 22, seed + 1); };
-      FillProfile(cv, back_peaks, Solid(back));
-      FillProfile(cv, back_peaks, [&](float x, float y) {
-        float line = 6.0f + std::sin(x * 0.3f) * 0.6f;
-        return WithAlpha(Mix(Hex(0xffffff), haze, 0.35f), Clamp01(line - y + 0.5f));
-      });
-      FillProfile(cv, front_peaks, front);
-      FillProfile(cv, front_peaks, [&](float x, float y) {
-        float line = 8.0f + std::sin(x * 0.35f) * 0.7f;
-        // Snow lit on the left face of each peak, in shade on the right.
-        float t = std::fmod(x + 23 + kW, 64.0f) / 64.0f;
-        return WithAlpha(t < 0.5f ? Hex(0xffffff) : Mix(Hex(0xffffff), land, 0.3f), Clamp01(line - y + 0.5f));
-      });
+    case Motif::kFrost:
+      Aurora(cv, seed, Hex(0x9cffd8), Hex(0x80b0ff), 0.6f);
       break;
-    }
     case Motif::kEmber:
-      FillProfile(cv, [&](float x) {
-        float t = std::fmod(x + kW, 64.0f) / 64.0f;
-        return 4.5f + std::pow(std::fabs(t - 0.5f) * 2, 0.7f) * 7.0f + Ridge(x, seed, 1.0f);
-      }, Solid(back));
-      for (int i = 0; i < 5; ++i) {
-        float x = (i + rng.Uniform(0.2f, 0.8f)) * kW / 5, top = rng.Uniform(2.8f, 4.5f), w = rng.Uniform(16, 24);
-        Shape cone = Polygon({{x - w, 16}, {x - w * 0.35f, 9}, {x - 2.2f, top}, {x + 2.2f, top}, {x + w * 0.4f, 9}, {x + w, 16}});
-        cv.FillWrapped(cone, front);
-        Glow(cv, x, top, 3.5f, acc, 0.9f);
-        cv.FillWrapped(Ellipse(x, top + 0.3f, 2.0f, 0.7f), Solid(acc));
-        cv.FillWrapped(Thorn(x - 0.8f, top + 0.5f, 0.6f, x - w * 0.45f, 14, -1.5f), Solid(Hex(0xff6d00)), 0.9f);
-      }
-      ridge(12.5f, 0.8f, seed + 1, Solid(Scale(land, 0.9f)));
+      // The fire's glow on the underside of the smoke.
+      Aurora(cv, seed + 1, acc, Hex(0xff3d00), 0.5f);
+      CloudBank(cv, seed, 7, 4.0f, 0.5f, 0.75f, Scale(shade, 0.8f), Mix(shade, lit, 0.4f), 0.5f);
+      Motes(cv, rng, 24, acc, 0.35f, 0.6f, 0.5f);
       break;
     case Motif::kNight:
-      for (int layer = 0; layer < 2; ++layer) {
-        const bool near = layer == 1;
-        // The row of towers starts at a random place and runs once round,
-        // so the wrap falls inside a tower rather than on a street.
-        const float x0 = rng.Uniform(0, 40);
-        float x = x0;
-        while (x < x0 + kW) {
-          float w = rng.Uniform(near ? 6 : 5, near ? 14 : 10), h = rng.Uniform(near ? 5 : 8, near ? 12.5f : 13);
-          if (x + w > x0 + kW) w = x0 + kW - x;
-          if (w < 3) break;
-          RGBA c = near ? Scale(land, rng.Uniform(0.9f, 1.15f)) : back;
-          cv.FillWrapped(RoundBox(x, 16 - h, x + w - (near ? 0.8f : 0), 17, 0.3f), Solid(c));
-          if (near) {
-            if (rng.Int(0, 5) == 0) {
-              cv.FillWrapped(RoundBox(x + w / 2 - 0.3f, 13 - h, x + w / 2 + 0.3f, 16 - h, 0), Solid(c));
-              cv.FillWrapped(Circle(x + w / 2, 13 - h, 0.6f), Solid(Hex(0xff5252)));
-            }
-            for (float wy = 16 - h + 1.5f; wy < 13; wy += 2)
-              for (float wx = x + 1.2f; wx < x + w - 1.8f; wx += 1.8f)
-                if (rng.Int(0, 3) == 0) cv.FillWrapped(RoundBox(wx, wy, wx + 0.9f, wy + 1.0f, 0), Solid(acc), rng.Uniform(0.6f, 1));
-          }
-          x += w;
-        }
-      }
+      // The milky way: a faint band crowded with small stars.
+      Streaks(cv, seed, 14, 3.0f, 0.4f, 0.75f, 3, Mix(lit, glow, 0.5f), 0.35f);
+      Stars(cv, acc, rng, 140, 0.8f);
       break;
     case Motif::kDunes:
-      ridge(7.5f, 2.2f, seed, Solid(back));
-      for (int i = 0; i < 3; ++i) {
-        float x = (i + rng.Uniform(0.2f, 0.8f)) * kW / 3, h = rng.Uniform(4, 5.5f), b = 10.5f;
-        cv.FillWrapped(Polygon({{x - h * 1.3f, b}, {x, b - h}, {x + h * 1.3f, b}}), Solid(Mix(land, Hex(s.cloud_lit), 0.3f)));
-        cv.FillWrapped(Polygon({{x, b - h}, {x + h * 1.3f, b}, {x + h * 0.3f, b}}), Solid(Scale(land, 0.8f)));
-      }
-      FillProfile(cv, [&](float x) { return 10.5f + Ridge(x, seed + 1, 1.8f); }, [&](float x, float y) {
-        // Dunes lit on their rising flank.
-        float slope = Ridge(x + 1, seed + 1, 1.8f) - Ridge(x - 1, seed + 1, 1.8f);
-        return Mix(land, Hex(s.cloud_lit), slope > 0 ? 0.0f : 0.25f);
-      });
-      for (int i = 0; i < 10; ++i) {
-        float x = rng.Uniform(0, kW), b = 11.5f + Ridge(x, seed + 1, 1.8f), h = rng.Uniform(3, 4.5f);
-        Shape cactus = Capsule(x, b, x, b - h, 0.6f) | Capsule(x - 1.4f, b - h * 0.45f, x - 1.4f, b - h * 0.75f, 0.45f) |
-                       Capsule(x - 1.4f, b - h * 0.45f, x, b - h * 0.45f, 0.45f) |
-                       Capsule(x + 1.3f, b - h * 0.6f, x + 1.3f, b - h * 0.9f, 0.45f) |
-                       Capsule(x + 1.3f, b - h * 0.6f, x, b - h * 0.6f, 0.45f);
-        cv.FillWrapped(cactus, Solid(Hex(0x4e7a2c)));
-      }
+      // Sand blown along in ripples.
+      Ripples(cv, seed, Mix(lit, glow, 0.5f), Mix(land, glow, 0.4f), 0.55f);
+      Streaks(cv, seed + 4, 10, 2.0f, 0.5f, 0.75f, 2, Mix(land, glow, 0.5f), 0.4f);
       break;
     case Motif::kReef:
-      ridge(9.0f, 1.6f, seed, Solid(back));
-      for (int i = 0; i < 26; ++i) {
-        float x = rng.Uniform(0, kW);
-        RGBA c = Mix(Hex(rng.Int(0, 1) ? 0xff7043 : 0xf06292), land, 0.45f);
-        switch (rng.Int(0, 2)) {
-          case 0: {  // branching coral
-            Shape cs = Capsule(x, 15, x, 7, 0.7f) | Capsule(x, 11, x - 2.5f, 6.5f, 0.6f) |
-                       Capsule(x, 12, x + 2.6f, 8, 0.6f) | Capsule(x - 1.2f, 9, x - 1.5f, 5.5f, 0.5f);
-            cv.FillWrapped(cs, Solid(c));
-            break;
-          }
-          case 1:  // fan coral
-            cv.FillWrapped((Circle(x, 11, 4.5f) & RoundBox(x - 5, 5, x + 5, 11, 0)) | Capsule(x, 11, x, 15, 0.6f), Solid(c));
-            break;
-          default:  // kelp
-            cv.FillWrapped(Thorn(x, 16, 0.9f, x + rng.Uniform(-2, 2), rng.Uniform(3.5f, 6), rng.Uniform(-2.5f, 2.5f)),
-                           Solid(Mix(Hex(0x2e7d32), land, 0.35f)));
-        }
-      }
-      ridge(12.5f, 0.8f, seed + 1, front);
+      Ripples(cv, seed, lit, Mix(land, glow, 0.5f), 0.5f);
+      Motes(cv, rng, 24, acc, 0.4f, 0.8f, 0);
       break;
     case Motif::kAmethyst:
-      ridge(9.0f, 1.5f, seed, Solid(back));
-      for (int i = 0; i < 30; ++i) {
-        float x = rng.Uniform(0, kW), h = rng.Uniform(5, 11.5f), lean = rng.Uniform(-1.5f, 1.5f), w = h * 0.2f + 0.8f;
-        Shape c = Polygon({{x - w, 16}, {x - w + lean * 0.5f, 16 - h * 0.6f}, {x + lean, 16 - h},
-                           {x + w + lean * 0.5f, 16 - h * 0.6f}, {x + w, 16}});
-        cv.FillWrapped(c, Linear(x - w, 0, Mix(land, acc, 0.55f), x + w, 0, Scale(land, 0.9f)));
-        if (rng.Int(0, 2) == 0) Glow(cv, x + lean, 16 - h + 0.5f, 1.5f, acc, 0.5f);
-      }
+      Streaks(cv, seed, 14, 3.0f, 0.45f, 0.75f, 3, Mix(lit, glow, 0.5f), 0.4f);
+      Stars(cv, acc, rng, 60, 0.9f);
       break;
     case Motif::kBog:
-      ridge(9.0f, 1.2f, seed, Solid(back));
-      for (int i = 0; i < 9; ++i) {
-        // Dead trees: a leaning trunk with two crooked branches.
-        float x = rng.Uniform(0, kW), h = rng.Uniform(6, 9.5f), lean = rng.Uniform(-1.5f, 1.5f);
-        float tx = x + lean, ty = 14 - h;
-        Shape tree = Capsule(x, 14, tx, ty, 0.6f) | Capsule(tx + (x - tx) * 0.4f, ty + h * 0.4f, tx - 3, ty + 0.5f, 0.35f) |
-                     Capsule(tx + (x - tx) * 0.2f, ty + h * 0.2f, tx + 2.8f, ty - 0.6f, 0.35f);
-        cv.FillWrapped(tree, Solid(land));
-      }
-      for (int i = 0; i < 80; ++i) {
-        float x = rng.Uniform(0, kW), h = rng.Uniform(2.5f, 5.5f), lean = rng.Uniform(-1.2f, 1.2f);
-        cv.FillWrapped(Thorn(x, 14.5f, 0.45f, x + lean, 14.5f - h, lean * 0.4f), Solid(Scale(land, 0.9f)));
-      }
-      ridge(13.0f, 0.5f, seed + 1, front);
-      break;
-    case Motif::kSkyhold:
-      for (int i = 0; i < 6; ++i) {
-        // A castle of slim towers with pointed roofs, on a bank of cloud.
-        float cx = (i + rng.Uniform(0.25f, 0.75f)) * kW / 6;
-        for (int t = -1; t <= 1; ++t) {
-          float x = cx + t * rng.Uniform(4, 5.5f), h = t == 0 ? rng.Uniform(8, 10) : rng.Uniform(5, 7), w = t == 0 ? 1.8f : 1.4f;
-          float top = 14 - h;
-          cv.FillWrapped(RoundBox(x - w, top, x + w, 15, 0.3f), Linear(x - w, 0, Hex(0xfffdf5), x + w, 0, land));
-          cv.FillWrapped(Polygon({{x - w - 0.6f, top + 0.2f}, {x, top - 3.2f}, {x + w + 0.6f, top + 0.2f}}),
-                         Linear(x - w, 0, Hex(0xffe082), x + w, 0, Hex(0xc9a54a)));
-          cv.FillWrapped(RoundBox(x - 0.45f, top + 1.5f, x + 0.45f, top + 3, 0.45f), Solid(Hex(0x8d6e63)));
-        }
-      }
-      for (int i = 0; i < 24; ++i)
-        Cloud(cv, rng.Uniform(0, kW), 15.5f, rng.Uniform(14, 30), rng.Uniform(4, 6), Hex(0xffffff), haze, rng);
+      CloudBank(cv, seed, 8, 3.0f, 0.45f, 0.7f, Mix(lit, glow, 0.5f), land, 0.6f);
+      Motes(cv, rng, 20, acc, 0.35f, 0.55f, 0.45f);
       break;
   }
-  // The foot of the land sinks into the haze.
-  SettleEdges(cv, s, 2, 2.5f, 3.5f);
+  SettleEdges(cv, s, 2, 2.5f, 2.5f);
 }
 
 // ------------------------------------------------------------- strip 3
 // The low haze: wisps of mist and small things in the air.
 void LowHaze(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
-  RGBA acc = Hex(s.accent), lit = Hex(s.cloud_lit), dark = Scale(Hex(s.far_land), 0.8f);
+  RGBA acc = Hex(s.accent), lit = Hex(s.cloud_lit);
   Streaks(cv, seed, 10, 2.5f, 0.5f, 0.8f, 1, Mix(Hex(s.sky[3]), lit, 0.5f), 0.45f);
   switch (s.motif) {
     case Motif::kMeadow:
+    case Motif::kSkyhold:
+      Streaks(cv, seed + 9, 20, 1.5f, 0.6f, 0.85f, 4, lit, 0.35f);
+      break;
     case Motif::kDusk:
+      Stars(cv, acc, rng, 12, 0.4f);
+      break;
     case Motif::kDunes:
-      for (int i = 0; i < 9; ++i) {
-        float x = rng.Uniform(0, kW), y = rng.Uniform(5, 10);
-        for (int k = 0; k < rng.Int(1, 3); ++k)
-          cv.FillWrapped(Bird(x + k * rng.Uniform(4, 7), y + rng.Uniform(-1.5f, 1.5f), rng.Uniform(1.6f, 2.4f)), Solid(dark),
-                         0.85f);
-      }
+      Rain(cv, rng, 120, 2.5f, Mix(lit, Hex(s.far_land), 0.4f), 0.35f);
       break;
     case Motif::kFrost:
-      for (int i = 0; i < 60; ++i) {
-        float x = rng.Uniform(0, kW), y = rng.Uniform(3, 13);
-        if (rng.Int(0, 4) == 0)
-          cv.FillWrapped(Star(x, y, 6, 1.6f, 0.5f), Solid(Hex(0xffffff)), 0.9f * Envelope(y));
-        else
-          cv.FillWrapped(Circle(x, y, rng.Uniform(0.4f, 0.75f)), Solid(Hex(0xffffff)), 0.85f * Envelope(y));
-      }
+      Motes(cv, rng, 60, Hex(0xffffff), 0.4f, 0.75f, 0);
       break;
     case Motif::kEmber:
     case Motif::kBog:
       // Embers rising from the fire; fireflies over the swamp.
-      for (int i = 0; i < 26; ++i) {
-        float x = rng.Uniform(0, kW), y = rng.Uniform(4, 12);
-        Glow(cv, x, y, 2.0f, acc, 0.55f * Envelope(y));
-        cv.FillWrapped(Circle(x, y, 0.55f), Solid(Mix(acc, Hex(0xffffff), 0.6f)), Envelope(y));
-      }
+      Motes(cv, rng, 26, acc, 0.45f, 0.6f, 0.55f);
+      if (s.motif == Motif::kBog) Rain(cv, rng, 160, 0.25f, Mix(lit, Hex(0xffffff), 0.3f), 0.4f);
       break;
     case Motif::kReef:
       for (int i = 0; i < 30; ++i) {
@@ -502,11 +375,6 @@ void LowHaze(Canvas& cv, const StageLook& s, Rng& rng, uint32_t seed) {
     case Motif::kNight:
     case Motif::kAmethyst:
       Stars(cv, acc, rng, 24, 0.6f);
-      break;
-    case Motif::kSkyhold:
-      Stars(cv, acc, rng, 20, 0.8f);
-      for (int i = 0; i < 6; ++i)
-        cv.FillWrapped(Bird(rng.Uniform(0, kW), rng.Uniform(6, 10), 2.0f), Solid(Hex(0xffffff)), 0.9f);
       break;
   }
   SettleEdges(cv, s, 3, 2.5f, 2.5f);
@@ -520,7 +388,7 @@ Canvas BackgroundStrip(const StageLook& s, int stage, int j) {
   switch (j) {
     case 0: HighSky(cv, s, rng, seed); break;
     case 1: DriftLayer(cv, s, rng, seed); break;
-    case 2: FarLand(cv, s, rng, seed); break;
+    case 2: GlowLayer(cv, s, rng, seed); break;
     default: LowHaze(cv, s, rng, seed); break;
   }
   return cv;

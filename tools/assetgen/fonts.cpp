@@ -1,5 +1,6 @@
 // Fonts: free faces from Debian font packages, copied under the file names
 // the framework loads, with a credits file and the licence texts beside them.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -15,7 +16,7 @@ namespace {
 struct FontSource {
   FontRole role;
   const char* file;      // name under Common/
-  const char* source;    // installed face
+  const char* source;    // installed face, under the fonts folder
   const char* package;   // Debian package that installs it
   const char* face;      // shown in the credits
   const char* designer;  // short enough for one line of the about page; Latin-1
@@ -28,17 +29,17 @@ struct FontSource {
 // fit; the display face is a condensed all-capitals headline face; the arcade
 // face is a heavy geometric one.
 const FontSource kFonts[] = {
-    {FontRole::kMainLarge, "November.ttf", "/usr/share/fonts/truetype/lato/Lato-Bold.ttf",
+    {FontRole::kMainLarge, "November.ttf", "truetype/lato/Lato-Bold.ttf",
      "fonts-lato", "Lato Bold", "Lukasz Dziedzic", "SIL Open Font License 1.1", "Lato.txt"},
-    {FontRole::kMainSmall, "SVBasicManual.ttf", "/usr/share/fonts/opentype/dosis/Dosis-Bold.otf",
+    {FontRole::kMainSmall, "SVBasicManual.ttf", "opentype/dosis/Dosis-Bold.otf",
      "fonts-dosis", "Dosis Bold", "Edgar Tolentino & Pablo Impallari",
      "SIL Open Font License 1.1", "Dosis.txt"},
     {FontRole::kDisplay, "Blue Highway.ttf",
-     "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf", "fonts-bebas-neue",
+     "opentype/bebas-neue/BebasNeue-Regular.otf", "fonts-bebas-neue",
      "Bebas Neue", "Ryoichi Tsunekawa", "SIL Open Font License 1.1",
      "BebasNeue.txt"},
     {FontRole::kArcade, "Acknowledge TT BRK.ttf",
-     "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-ExtraBold.otf",
+     "opentype/league-spartan/LeagueSpartan-ExtraBold.otf",
      "fonts-league-spartan", "League Spartan ExtraBold",
      "Micah Rich (The League of Moveable Type)",
      "SIL Open Font License 1.1", "LeagueSpartan.txt"},
@@ -58,12 +59,22 @@ void Copy(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+// The system's fonts folder; ASSETGEN_FONT_ROOT names another (a test
+// points it at an empty folder to see a missing face reported).
+std::string FontRoot() {
+  const char* root = std::getenv("ASSETGEN_FONT_ROOT");
+  return root && *root ? root : "/usr/share/fonts";
+}
+
 std::string SourceFont(FontRole role) {
   const FontSource& f = Find(role);
-  if (!std::filesystem::exists(f.source))
-    throw std::runtime_error(std::string("font ") + f.source + " is missing; install the Debian package " +
-                             f.package + " (listed in scripts/debian-packages.txt)");
-  return f.source;
+  const std::string path = FontRoot() + "/" + f.source;
+  // No stand-in face: a build without the face fails, naming it.
+  if (!std::filesystem::is_regular_file(path))
+    throw std::runtime_error(std::string("font face ") + f.face + " (" + path + ", shipped as " + f.file +
+                             ") is missing; install the Debian package " + f.package +
+                             " (listed in scripts/debian-packages.txt)");
+  return path;
 }
 
 void GenerateFonts(const std::string& root) {
