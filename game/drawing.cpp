@@ -268,7 +268,8 @@ media::Str ControlsHint() {
 }
 
 void DrawControlsHint() {
-  if (engine::Settings[engine::ThornsPassed] >= engine::kHintThorns) return;
+  // A replay shows the recorded game, not the watcher's keys.
+  if (engine::Settings[engine::ThornsPassed] >= engine::kHintThorns || PlayingBack()) return;
   // On the floor below the spike numbers: nothing of the course (the ball,
   // the thorns, their numbers) ever comes down there.
   const int w = VW(), h = VH();

@@ -8,6 +8,7 @@
 #include "engine/display.h"
 #include "engine/frame.h"
 #include "engine/settings.h"
+#include "game/replay.h"
 #include "game/sound.h"
 #include "media/base/random.h"
 #include "scores/scores.h"
@@ -58,8 +59,9 @@ void PassColumn(int v, int columnX) {
   s.ScoredThisColumn = 1;
   s.Passed += 1;
   best[scores::kBestPassed] = s.Passed;
+  // Only the player's own passes teach the controls, not a replay's.
   int& learnt = engine::Settings[engine::ThornsPassed];
-  if (learnt < engine::kHintThorns) ++learnt;
+  if (learnt < engine::kHintThorns && !PlayingBack()) ++learnt;
   s.ComboTimer = kComboFrames;
   s.Combo += 1;
   s.SuperRun += 1;

@@ -121,9 +121,12 @@ TEST_F(ReplayTest, GamesOnEveryCourseReachTheirRecordAgainWithoutADisplay) {
       ASSERT_GT(replay.frames, 30);
       // Seeds of the clock were drawn (one per column appended) and kept.
       EXPECT_GE(replay.seedResiduals.size(), 2u);
+      engine::Settings[engine::ThornsPassed] = 0;
       const game::Verification v = Verify(replay);
       EXPECT_TRUE(v.matches) << v.mismatch;
       EXPECT_EQ(v.reached.GameScore, replay.record.Score);
+      // A replay's passes do not count as the player's own (the hint stays).
+      EXPECT_EQ(engine::Settings[engine::ThornsPassed], 0);
       EXPECT_EQ(v.frames, replay.frames);
       // Through bytes and back, it still proves its record.
       scores::Replay decoded;
