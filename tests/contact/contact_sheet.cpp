@@ -27,6 +27,7 @@
 #include "engine/settings.h"
 #include "game/objects.h"
 #include "game/play.h"
+#include "game/replay.h"
 #include "media/platform/clock.h"
 #include "media/platform/files.h"
 #include "media/headless/headless.h"
@@ -34,9 +35,11 @@
 #include "media/render/graphics.h"
 #include "media/render/pixmap.h"
 #include "media/platform/platform.h"
+#include "scores/replay_store.h"
 #include "scores/scores.h"
 #include "ui/nameentry.h"
 #include "ui/screens.h"
+#include "ui/scoretable.h"
 
 namespace fs = std::filesystem;
 namespace hl = media::headless;
@@ -124,6 +127,20 @@ void AddScores() {
     r->Badges = 0x0109 << (i % 4);
     scores::AddScore(r);
   }
+  // The best record is marked, so its detail box is shown, with a replay
+  // that this game can play, so the box shows "Watch Replay" beside the date.
+  const game::Selection c = game::Choice;
+  const std::shared_ptr<scores::Scores> best = ui::RankScoreTable(scores::ScoreList, c.GameMode, c.Level, c.GameFlags).slot[1];
+  scores::Replay replay;
+  replay.version = game::GameVersion();
+  replay.rules = game::RulesFingerprint();
+  replay.fieldWidth = 1280;
+  replay.fieldHeight = 960;
+  replay.phases.assign(game::kColumnCount, 0);
+  replay.record = *best;
+  media::Str note;
+  scores::SaveReplay(replay, note);
+  ui::TableView.focus.mark = ui::ScoreMark::Row(1);
 }
 
 void TitleScreens() {
