@@ -48,9 +48,7 @@ int VerifyReplay(const scores::Replay& replay, std::ostream& out) {
     return kVerifyRefused;
   }
   const game::Verification v = game::Resimulate(replay);
-  std::array<int32_t, 31> reached{};
-  for (size_t i = 0; i < reached.size(); ++i) reached[i] = v.reached.Best[i];
-  Totals(out, "Reached:  ", v.reached.GameScore, reached, v.reached.GameBadges, v.quit);
+  Totals(out, "Reached:  ", v.reached.GameScore, v.reached.Best, v.reached.GameBadges, v.quit);
   Totals(out, "Recorded: ", record.Score, record.Best, record.Badges, record.Quit != 0);
   if (v.matches) {
     out << "Match: the replay proves its record.\n";

@@ -42,6 +42,21 @@ struct Tape {
 };
 Tape T;
 
+// The fingerprint of the collision pictures takes over a millisecond to
+// work out, and the pictures change only when they are loaded again (new
+// images); so it is kept for the images it was worked out for.
+struct KnownFingerprint {
+  std::weak_ptr<media::TImage> spikes, balls;
+  uint32_t value = 0;
+  bool For(const media::ImagePtr& s, const media::ImagePtr& b) const {
+    const auto same = [](const std::weak_ptr<media::TImage>& w, const media::ImagePtr& p) {
+      return !w.owner_before(p) && !p.owner_before(w) && !w.expired() == static_cast<bool>(p);
+    };
+    return same(spikes, s) && same(balls, b);
+  }
+};
+KnownFingerprint Known;
+
 void SetField(int width, int height) {
   engine::Display.VirtualWidth = width;
   engine::Display.VirtualHeight = height;
@@ -102,7 +117,11 @@ void PlayThrough(const scores::Replay& replay, KeepGoing keepGoing) {
 const char* GameVersion() { return THORNWICK_GAME_VERSION; }
 
 uint32_t RulesFingerprint() {
-  return media::CollisionFingerprint(engine::Loaded.Spikes) * 31u + media::CollisionFingerprint(engine::Loaded.Balls);
+  const media::ImagePtr& spikes = engine::Loaded.Spikes;
+  const media::ImagePtr& balls = engine::Loaded.Balls;
+  if (!Known.For(spikes, balls))
+    Known = {spikes, balls, media::CollisionFingerprint(spikes) * 31u + media::CollisionFingerprint(balls)};
+  return Known.value;
 }
 
 bool ReplayFits(const scores::Replay& r, std::string& why) {
@@ -131,7 +150,10 @@ bool PlayingBack() { return T.playback; }
 
 const scores::Scores& PlaybackRecord() { return T.replay.record; }
 
-void ResetReplay() { T = Tape{}; }
+void ResetReplay() {
+  T = Tape{};
+  Known = KnownFingerprint{};
+}
 
 void TapeStart() {
   const bool playback = T.playback;

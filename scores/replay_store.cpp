@@ -2,6 +2,7 @@
 #include "scores/replay_store.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <set>
 #include <vector>
@@ -28,11 +29,8 @@ bool EndsWith(const Str& s, const Str& tail) {
 // The timestamp a replay's file name starts with, for keeping the newest.
 int64_t TimestampOfName(const Str& name) {
   int64_t v = 0;
-  bool negative = false;
-  size_t i = 0;
-  if (i < name.size() && name[i] == '-') negative = true, ++i;
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && v < INT64_MAX / 10; ++i) v = v * 10 + (name[i] - '0');
-  return negative ? -v : v;
+  std::from_chars(name.data(), name.data() + name.size(), v);
+  return v;
 }
 
 }  // namespace

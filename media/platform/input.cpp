@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <utility>
 
 #include "media/platform/backend.h"
 #include "media/platform/keys.h"
@@ -66,17 +67,13 @@ int KeyIsDown(int code) {
 int KeyHitCount(int code) {
   PumpEvents();
   if (!ValidKey(code)) return 0;
-  const int n = g_in.key_hits[code];
-  g_in.key_hits[code] = 0;
-  return n;
+  return std::exchange(g_in.key_hits[code], 0);
 }
 
 int KeyTypedCount(int code) {
   PumpEvents();
   if (!ValidKey(code)) return 0;
-  const int n = g_in.key_typed[code];
-  g_in.key_typed[code] = 0;
-  return n;
+  return std::exchange(g_in.key_typed[code], 0);
 }
 
 int NextChar() {
@@ -102,18 +99,6 @@ void LatchTaps() {
   for (uint8_t& t : g_in.mouse_taps) t = (t & kTapNow) ? kTapBefore : 0;
 }
 
-void FlushInput() {
-  PumpEvents();
-  g_in.key_down.fill(false);
-  g_in.key_hits.fill(0);
-  g_in.key_typed.fill(0);
-  g_in.key_taps.fill(0);
-  g_in.chars.clear();
-  g_in.mouse_down.fill(false);
-  g_in.mouse_hits.fill(0);
-  g_in.mouse_taps.fill(0);
-}
-
 void FlushHits() {
   PumpEvents();
   g_in.key_hits.fill(0);
@@ -122,6 +107,12 @@ void FlushHits() {
   g_in.chars.clear();
   g_in.mouse_hits.fill(0);
   g_in.mouse_taps.fill(0);
+}
+
+void FlushInput() {
+  FlushHits();
+  g_in.key_down.fill(false);
+  g_in.mouse_down.fill(false);
 }
 
 // ---- Mouse ---------------------------------------------------------------------
@@ -133,9 +124,7 @@ int MouseIsDown(int button) {
 int MouseHitCount(int button) {
   PumpEvents();
   if (!ValidButton(button)) return 0;
-  const int n = g_in.mouse_hits[button];
-  g_in.mouse_hits[button] = 0;
-  return n;
+  return std::exchange(g_in.mouse_hits[button], 0);
 }
 
 namespace {

@@ -515,15 +515,21 @@ class Bilinear8 {
     }
   }
 
+  // The next eight pixels' texel positions (whole parts and fractions),
+  // and a step along the span.
+  SOFT_AVX2_INLINE void NextPositions(__m256i& x0, __m256i& fx, __m256i& y0, __m256i& fy) {
+    Split(xa_, xb_, x0, fx);
+    Split(ya_, yb_, y0, fy);
+    xa_ = _mm256_add_epi64(xa_, step_x_), xb_ = _mm256_add_epi64(xb_, step_x_);
+    ya_ = _mm256_add_epi64(ya_, step_y_), yb_ = _mm256_add_epi64(yb_, step_y_);
+  }
+
   // A white texture's next eight alphas, one per 32-bit lane. The two
   // texels of a row come in one read from the bordered alpha: a position
   // clamped to the border reads the two texels the clamped pair would.
   SOFT_AVX2_INLINE __m256i SampleAlpha() {
     __m256i x0, fx, y0, fy;
-    Split(xa_, xb_, x0, fx);
-    Split(ya_, yb_, y0, fy);
-    xa_ = _mm256_add_epi64(xa_, step_x_), xb_ = _mm256_add_epi64(xb_, step_x_);
-    ya_ = _mm256_add_epi64(ya_, step_y_), yb_ = _mm256_add_epi64(yb_, step_y_);
+    NextPositions(x0, fx, y0, fy);
     const __m256i one = _mm256_set1_epi32(1);
     {
       const __m256i lo = _mm256_set1_epi32(-1);
@@ -547,10 +553,7 @@ class Bilinear8 {
   // A coloured texture's next eight texels.
   SOFT_AVX2_INLINE __m256i SampleColour() {
     __m256i x0, fx, y0, fy;
-    Split(xa_, xb_, x0, fx);
-    Split(ya_, yb_, y0, fy);
-    xa_ = _mm256_add_epi64(xa_, step_x_), xb_ = _mm256_add_epi64(xb_, step_x_);
-    ya_ = _mm256_add_epi64(ya_, step_y_), yb_ = _mm256_add_epi64(yb_, step_y_);
+    NextPositions(x0, fx, y0, fy);
     const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
     {
       const __m256i c0 = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax_);

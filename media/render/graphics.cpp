@@ -377,8 +377,9 @@ void DrawString(const Str& text, float x, float y) {
   // The pen walks along the text's own x axis; the transform turns it.
   float pen = -g.rs.handle_x;
   const float top = -g.rs.handle_y;
-  DrawnText note{text,           1e9f,          1e9f,         -1e9f, -1e9f, g.rs.color_alpha,
-                 g.rs.tform_rot != 0, g_text.layer, g_text.group};
+  // The text itself is copied in only when the note is kept (tests).
+  DrawnText note{{},   1e9f, 1e9f, -1e9f, -1e9f, g.rs.color_alpha, g.rs.tform_rot != 0, g_text.layer,
+                 g_text.group};
   for (unsigned char c : text) {
     const TImageFont::Glyph& glyph = font->GetGlyph(c);
     if (glyph.image) {
@@ -399,7 +400,10 @@ void DrawString(const Str& text, float x, float y) {
     }
     pen += glyph.advance;
   }
-  if (g_text.on && note.x1 > note.x0) g_text.picture.push_back(std::move(note));
+  if (g_text.on && note.x1 > note.x0) {
+    note.text = text;
+    g_text.picture.push_back(std::move(note));
+  }
 }
 
 void RecordDrawnText(bool on) { g_text = TextNotes{on, 0, 0, {}, {}}; }
